@@ -1,0 +1,78 @@
+// Plug-ins extend the shell: they are initialised when the application is built,
+// may add scripts to every page, and may offer page commands of their own group
+// ("plugin:<name>|<operation>").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/result.hpp"
+
+namespace shell {
+
+class App;
+
+// Who is asking, as the bridge established it.
+struct Caller {
+  std::string window_label;
+  std::string webview_label;
+  std::string page_url;
+  bool local = false;
+};
+
+struct Invocation {
+  std::string command;     // the full identifier, e.g. "plugin:opener|open_url"
+  std::string_view group;  // "opener"
+  std::string_view operation;  // "open_url"
+  nlohmann::json args;
+  Caller caller;
+};
+
+// Resolves (a JSON value) or rejects (an error message) the page's request. May be
+// called from any thread, once.
+using Reply = std::function<void(Result<nlohmann::json>)>;
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+
+  // Once, on the main thread, while the application is built. `settings` is this
+  // plug-in's entry of the plug-in settings, or null.
+  virtual Result<void> initialize(App& app, const nlohmann::json* settings) {
+    (void)app;
+    (void)settings;
+    return success();
+  }
+
+  // Scripts to run at document start in every page.
+  virtual std::vector<std::string> page_scripts() const { return {}; }
+
+  // A permitted page command of this plug-in's group. Returns false when the
+  // plug-in has no such operation (the bridge then refuses it).
+  virtual bool invoke(App& app, const Invocation& invocation, const Reply& reply) {
+    (void)app;
+    (void)invocation;
+    (void)reply;
+    return false;
+  }
+};
+
+// Ordered and keyed by name: adding a name already present removes the earlier
+// entry, then appends the new one.
+class PluginList {
+ public:
+  void add(std::unique_ptr<Plugin> plugin);
+  Plugin* find(std::string_view name) const;
+  const std::vector<std::unique_ptr<Plugin>>& items() const { return plugins_; }
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+};
+
+}  // namespace shell

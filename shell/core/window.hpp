@@ -1,0 +1,57 @@
+// Describing a window, and placing it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "url/url.hpp"
+
+namespace shell {
+
+struct Size {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Asked about every navigation and new-window request of every frame; false
+// cancels it.
+using NavigationCallback = std::function<bool(const url::Url&)>;
+
+struct WindowDescription {
+  std::string label;
+  std::string title;
+  Size inner_size{800, 600};           // logical units
+  std::optional<Size> min_inner_size;  // logical units
+  std::optional<Size> max_inner_size;
+  bool resizable = true;
+  bool centered = false;
+  std::optional<url::Url> start;
+  std::vector<std::string> initialization_scripts;  // main frame, document start
+  NavigationCallback on_navigation;
+};
+
+// A rectangle in device pixels.
+struct PixelRect {
+  long x = 0;
+  long y = 0;
+  long width = 0;
+  long height = 0;
+};
+
+// Where a window of `inner` logical size goes to be centred in `work_area` (device
+// pixels) on a display of `scale`: the size is clamped to the limits, converted to
+// pixels and rounded, the offsets halved toward zero, and the corner converted back
+// to logical units.
+Point centred_position(const PixelRect& work_area, double scale, Size inner,
+                       std::optional<Size> min, std::optional<Size> max);
+
+}  // namespace shell
