@@ -1,0 +1,15 @@
+// Giving a sign-in token to the web application: the main window loads the origin
+// with the token in the `desktopToken` query parameter, then takes focus.
+#pragma once
+
+#include <string_view>
+
+#include "shell/core/window_handle.hpp"
+
+namespace brivane {
+
+// Any thread, any number of times. Off the main thread both requests are queued,
+// navigation first, and the call returns at once. Nothing is logged or reported.
+void hand_back_token(const shell::WindowHandle& window, std::string_view token);
+
+}  // namespace brivane
