@@ -1,0 +1,94 @@
+#include "shell/core/linux_menu.hpp"
+
+#include <array>
+#include <utility>
+
+namespace shell {
+
+std::string LinuxAction::detailed() const {
+  return std::string(scope == ActionScope::kApp ? "app." : "win.") + std::string(name);
+}
+
+namespace {
+
+struct ActionMapping {
+  std::string_view standard;
+  LinuxAction linux;
+};
+
+// Quit belongs to the application; everything else acts on one window or its web view.
+constexpr std::array kActionMappings{
+    ActionMapping{kActionAbout, {ActionScope::kWindow, "about"}},
+    ActionMapping{kActionHide, {ActionScope::kWindow, "hide"}},
+    ActionMapping{kActionTerminate, {ActionScope::kApp, "quit"}},
+    ActionMapping{kActionClose, {ActionScope::kWindow, "close"}},
+    ActionMapping{kActionUndo, {ActionScope::kWindow, "undo"}},
+    ActionMapping{kActionRedo, {ActionScope::kWindow, "redo"}},
+    ActionMapping{kActionCut, {ActionScope::kWindow, "cut"}},
+    ActionMapping{kActionCopy, {ActionScope::kWindow, "copy"}},
+    ActionMapping{kActionPaste, {ActionScope::kWindow, "paste"}},
+    ActionMapping{kActionSelectAll, {ActionScope::kWindow, "select-all"}},
+    ActionMapping{kActionToggleFullScreen, {ActionScope::kWindow, "toggle-fullscreen"}},
+    ActionMapping{kActionMinimize, {ActionScope::kWindow, "minimize"}},
+    ActionMapping{kActionZoom, {ActionScope::kWindow, "zoom"}},
+};
+
+std::string gtk_label(std::string_view stored) {
+  std::string label;
+  for (char c : display_title(stored)) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
+}  // namespace
+
+std::optional<LinuxAction> linux_action(std::string_view standard_action) {
+  for (const auto& mapping : kActionMappings) {
+    if (mapping.standard == standard_action) return mapping.linux;
+  }
+  return std::nullopt;
+}
+
+std::string accelerator_text(const KeyEquivalent& key) {
+  std::string text;
+  if (key.modifiers.contains(Modifier::kCommand)) text += "<Primary>";
+  if (key.modifiers.contains(Modifier::kControl)) text += "<Control>";
+  if (key.modifiers.contains(Modifier::kOption)) text += "<Alt>";
+  if (key.modifiers.contains(Modifier::kShift)) text += "<Shift>";
+  text += key.key;
+  return text;
+}
+
+std::optional<std::string> linux_accelerator(const MenuItem& item) {
+  if (item.kind != MenuItemKind::kStandard) return std::nullopt;
+  // ⌃⌘F would be plain Ctrl+F here, which pages use for find.
+  if (item.action == kActionToggleFullScreen) return "F11";
+  if (!item.key) return std::nullopt;
+  return accelerator_text(*item.key);
+}
+
+std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
+  std::vector<LinuxSubmenu> linux_bar;
+  for (const auto& menu : bar.menus) {
+    LinuxSubmenu submenu{gtk_label(menu->title), {{}}};
+    for (const auto& item : menu->items) {
+      if (item.kind == MenuItemKind::kSeparator) {
+        if (!submenu.sections.back().empty()) submenu.sections.emplace_back();
+        continue;
+      }
+      // The only nested submenu is Services, which the Linux desktop does not offer.
+      if (item.kind != MenuItemKind::kStandard) continue;
+      auto action = linux_action(item.action);
+      if (!action) continue;
+      submenu.sections.back().push_back(
+          LinuxMenuItem{gtk_label(item.title), action->detailed(), linux_accelerator(item)});
+    }
+    if (submenu.sections.back().empty()) submenu.sections.pop_back();
+    linux_bar.push_back(std::move(submenu));
+  }
+  return linux_bar;
+}
+
+}  // namespace shell

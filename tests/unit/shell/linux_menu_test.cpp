@@ -1,0 +1,113 @@
+#include "shell/core/linux_menu.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+TEST(AcceleratorText, MapsEachModifier) {
+  struct Case {
+    KeyEquivalent key;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{'w', {Modifier::kCommand}}, "<Primary>w"},
+      {{'z', {Modifier::kShift, Modifier::kCommand}}, "<Primary><Shift>z"},
+      {{'h', {Modifier::kOption, Modifier::kCommand}}, "<Primary><Alt>h"},
+      {{'f', {Modifier::kControl, Modifier::kCommand}}, "<Primary><Control>f"},
+      {{'k', {Modifier::kControl, Modifier::kOption, Modifier::kShift}}, "<Control><Alt><Shift>k"},
+      {{'x', {}}, "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accelerator_text(c.key), c.text) << c.text;
+}
+
+TEST(LinuxAccelerator, FullScreenTakesF11) {
+  const auto full_screen = MenuItem::standard(
+      "Toggle Full Screen", KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
+      kActionToggleFullScreen);
+  EXPECT_EQ(linux_accelerator(full_screen), "F11");
+  EXPECT_EQ(linux_accelerator(MenuItem::standard("Zoom", std::nullopt, kActionZoom)), std::nullopt);
+  EXPECT_EQ(linux_accelerator(
+                MenuItem::standard("Cu&t", KeyEquivalent{'x', {Modifier::kCommand}}, kActionCut)),
+            "<Primary>x");
+}
+
+TEST(LinuxAction, ScopesAndLeftOut) {
+  struct Case {
+    std::string_view standard;
+    std::optional<std::string> detailed;
+  };
+  const Case cases[] = {
+      {kActionTerminate, "app.quit"},    {kActionAbout, "win.about"},
+      {kActionHide, "win.hide"},         {kActionClose, "win.close"},
+      {kActionCopy, "win.copy"},         {kActionToggleFullScreen, "win.toggle-fullscreen"},
+      {kActionHideOthers, std::nullopt}, {"unknownAction:", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto action = linux_action(c.standard);
+    EXPECT_EQ(action ? std::optional(action->detailed()) : std::nullopt, c.detailed) << c.standard;
+  }
+}
+
+using Section = std::vector<LinuxMenuItem>;
+
+TEST(LinuxMenuBar, WholeBar) {
+  const auto bar = linux_menu_bar(default_menu("Brivane"));
+  ASSERT_EQ(bar.size(), 6u);
+
+  // Services and Hide Others are gone, and with them one divider.
+  EXPECT_EQ(bar[0].label, "Brivane");
+  EXPECT_EQ(bar[0].sections, (std::vector<Section>{
+                                 {{"About Brivane", "win.about", std::nullopt}},
+                                 {{"Hide Brivane", "win.hide", "<Primary>h"}},
+                                 {{"Quit Brivane", "app.quit", "<Primary>q"}},
+                             }));
+
+  EXPECT_EQ(bar[1].label, "File");
+  EXPECT_EQ(bar[1].sections, (std::vector<Section>{{{"Close Window", "win.close", "<Primary>w"}}}));
+
+  EXPECT_EQ(bar[2].label, "Edit");
+  EXPECT_EQ(bar[2].sections, (std::vector<Section>{
+                                 {
+                                     {"Undo", "win.undo", "<Primary>z"},
+                                     {"Redo", "win.redo", "<Primary><Shift>z"},
+                                 },
+                                 {
+                                     {"Cut", "win.cut", "<Primary>x"},
+                                     {"Copy", "win.copy", "<Primary>c"},
+                                     {"Paste", "win.paste", "<Primary>v"},
+                                     {"Select All", "win.select-all", "<Primary>a"},
+                                 },
+                             }));
+
+  EXPECT_EQ(bar[3].label, "View");
+  EXPECT_EQ(bar[3].sections,
+            (std::vector<Section>{{{"Toggle Full Screen", "win.toggle-fullscreen", "F11"}}}));
+
+  EXPECT_EQ(bar[4].label, "Window");
+  EXPECT_EQ(bar[4].sections, (std::vector<Section>{
+                                 {
+                                     {"Minimize", "win.minimize", "<Primary>m"},
+                                     {"Zoom", "win.zoom", std::nullopt},
+                                 },
+                                 {{"Close Window", "win.close", "<Primary>w"}},
+                             }));
+
+  EXPECT_EQ(bar[5].label, "Help");
+  EXPECT_TRUE(bar[5].sections.empty());
+}
+
+TEST(LinuxMenuBar, NamesKeepTheirAmpersandsAndUnderscores) {
+  const auto bar = linux_menu_bar(default_menu("A&B_C"));
+  // GTK shows "__" as one underscore and "&" as itself.
+  EXPECT_EQ(bar[0].label, "A&B__C");
+  EXPECT_EQ(bar[0].sections[0][0].label, "About A&B__C");
+  EXPECT_EQ(bar[0].sections[2][0].label, "Quit A&B__C");
+}
+
+}  // namespace
+}  // namespace shell
