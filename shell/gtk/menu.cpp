@@ -41,9 +41,11 @@ struct WindowTarget {
 using WindowCommand = void (*)(WindowTarget&);
 
 void show_about(WindowTarget& t) {
-  // Name and version only: no rights notice, no credits.
-  gtk_show_about_dialog(t.window, "program-name", t.program_name.c_str(), "version",
-                        t.version.c_str(), nullptr);
+  // Name and version only: no rights notice, no credits. Joining the application lets
+  // its accelerators (Quit) work while the dialog has the focus.
+  gtk_show_about_dialog(t.window, "application", gtk_window_get_application(t.window),
+                        "program-name", t.program_name.c_str(), "version", t.version.c_str(),
+                        nullptr);
 }
 
 void iconify(WindowTarget& t) { gtk_window_iconify(t.window); }
