@@ -38,17 +38,20 @@ class Url {
 
  private:
   friend class Parser;
-  // The serialization with the offsets of its components; see url.cpp.
+  // The serialization and the offsets of its components:
+  //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path
+  //   ["?" query] ["#" fragment]
   std::string href_;
-  std::uint32_t scheme_end_ = 0;    // index of ':' after the scheme
-  std::uint32_t username_end_ = 0;  // end of username
-  std::uint32_t host_start_ = 0;    // start of host
-  std::uint32_t host_end_ = 0;      // end of host
-  std::uint32_t port_end_ = 0;      // end of ":port" (== host_end_ when no port)
-  std::uint32_t path_end_ = 0;      // start of "?query" or "#fragment" or end
-  std::uint32_t query_end_ = 0;     // start of "#fragment" or end
+  std::uint32_t scheme_end_ = 0;    // the ':' after the scheme
+  std::uint32_t username_end_ = 0;  // end of username; == host_start_ without credentials
+  std::uint32_t host_start_ = 0;
+  std::uint32_t host_end_ = 0;
+  std::uint32_t port_end_ = 0;    // end of ":port"; == host_end_ without a port
+  std::uint32_t path_start_ = 0;  // after any "/." that keeps a leading "//" from
+                                  // being read as an authority
+  std::uint32_t path_end_ = 0;    // the '?' of the query, else as query_end_
+  std::uint32_t query_end_ = 0;   // the '#' of the fragment, else the end
   std::optional<std::uint16_t> port_;
-  bool has_credentials_ = false;
   bool has_host_ = false;
   bool opaque_path_ = false;
   bool special_ = false;

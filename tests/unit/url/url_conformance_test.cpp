@@ -1,0 +1,131 @@
+// Runs the web-platform-tests URL data through the parser. Each file is one test that
+// lists every case that fails and then a one-line summary.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "url/url.hpp"
+
+namespace {
+
+nlohmann::json load(const std::string& name) {
+  std::ifstream file(std::string(BRIVANE_TEST_DATA) + "/" + name);
+  if (!file) return nlohmann::json();
+  return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+}
+
+// Shows control characters and non-ASCII bytes so a failing input can be read.
+std::string printable(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Returns the differences between the parse result and the expectation, or "".
+std::string check_case(const nlohmann::json& test) {
+  const std::string input = test.at("input").get<std::string>();
+  std::optional<url::Url> base;
+  bool base_failed = false;
+  if (test.contains("base") && test.at("base").is_string()) {
+    base = url::parse(test.at("base").get<std::string>());
+    base_failed = !base.has_value();
+  }
+  const std::optional<url::Url> result =
+      base_failed ? std::nullopt : url::parse(input, base ? &*base : nullptr);
+  const bool expect_failure = test.value("failure", false);
+  if (expect_failure) return result ? "parsed as " + std::string(result->href()) : "";
+  if (!result) return base_failed ? "base failed to parse" : "failed to parse";
+
+  std::ostringstream diff;
+  const auto compare = [&](const char* key, std::string_view actual) {
+    const std::string expected = test.at(key).get<std::string>();
+    if (expected != actual) {
+      diff << "  " << key << ": expected \"" << printable(expected) << "\", got \""
+           << printable(actual) << "\"\n";
+    }
+  };
+  compare("href", result->href());
+  compare("protocol", result->protocol());
+  compare("username", result->username());
+  compare("password", result->password());
+  compare("host", result->host());
+  compare("hostname", result->hostname());
+  compare("port", result->port());
+  compare("pathname", result->pathname());
+  compare("search", result->search());
+  compare("hash", result->hash());
+  return diff.str();
+}
+
+TEST(UrlConformance, UrlTestData) {
+  const nlohmann::json data = load("urltestdata.json");
+  ASSERT_TRUE(data.is_array()) << "cannot read urltestdata.json";
+  int passed = 0;
+  int failed = 0;
+  for (const auto& test : data) {
+    if (!test.is_object()) continue;  // comments
+    const std::string problem = check_case(test);
+    if (problem.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::cout << "FAIL input \"" << printable(test.at("input").get<std::string>()) << "\"";
+    if (test.at("base").is_string()) {
+      std::cout << " base \"" << printable(test.at("base").get<std::string>()) << "\"";
+    }
+    std::cout << "\n" << (problem.back() == '\n' ? problem : "  " + problem + "\n");
+  }
+  std::cout << "urltestdata: " << passed << " passed, " << failed << " failed" << std::endl;
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(passed, 0);
+}
+
+// Each case is a host: it is checked as the host of an https URL, as the data's own
+// harness does. A null output means the URL must not parse.
+TEST(UrlConformance, ToAscii) {
+  const nlohmann::json data = load("toascii.json");
+  ASSERT_TRUE(data.is_array()) << "cannot read toascii.json";
+  int passed = 0;
+  int failed = 0;
+  for (const auto& test : data) {
+    if (!test.is_object()) continue;
+    const std::string input = test.at("input").get<std::string>();
+    const auto result = url::parse("https://" + input + "/x");
+    const nlohmann::json& output = test.at("output");
+    std::string problem;
+    if (output.is_null()) {
+      if (result) problem = "parsed, host \"" + std::string(result->host()) + "\"";
+    } else if (!result) {
+      problem = "failed to parse";
+    } else if (result->host() != output.get<std::string>() || result->pathname() != "/x") {
+      problem = "expected host \"" + output.get<std::string>() + "\", got \"" +
+                std::string(result->host()) + "\"";
+    }
+    if (problem.empty()) {
+      ++passed;
+    } else {
+      ++failed;
+      std::cout << "FAIL input \"" << printable(input) << "\"\n  " << problem << "\n";
+    }
+  }
+  std::cout << "toascii: " << passed << " passed, " << failed << " failed" << std::endl;
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(passed, 0);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Domain to ASCII (WHATWG URL Standard) over UTS #46. Internal to the url library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace url::detail {
+
+// Appends the ASCII form of `domain` (valid UTF-8) to `out`. beStrict is false, as the
+// host parser uses it. Returns false on failure.
+bool domain_to_ascii(std::string_view domain, std::string& out);
+
+}  // namespace url::detail

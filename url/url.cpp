@@ -1,0 +1,829 @@
+// The basic URL parser of the WHATWG URL Standard, one function per state, writing the
+// serialization as it goes: the components come out in the order the serializer
+// writes them, so the href is built in place and each accessor is a slice of it.
+#include "url/url.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "url/encoding.hpp"
+#include "url/host.hpp"
+#include "url/percent_encode.hpp"
+
+namespace url {
+namespace {
+
+constexpr int kEof = -1;
+constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
+// Offsets are 32-bit; percent-encoding can triple the input.
+constexpr std::size_t kMaxInput = std::numeric_limits<std::uint32_t>::max() / 4;
+
+bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_scheme_code_point(int c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (to_lower(a[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_special_scheme(std::string_view s) {
+  return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
+}
+
+std::optional<std::uint16_t> default_port(std::string_view s) {
+  if (s == "http" || s == "ws") return 80;
+  if (s == "https" || s == "wss") return 443;
+  if (s == "ftp") return 21;
+  return std::nullopt;
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
+}
+
+bool is_single_dot_segment(std::string_view s) {
+  return s == "." || equals_ignoring_ascii_case(s, "%2e");
+}
+bool is_double_dot_segment(std::string_view s) {
+  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") ||
+         equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
+}
+
+bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_valid_utf8(std::string_view s) {
+  // Decoding is lossless exactly when it changes nothing.
+  return utf8_decode_lossy(s) == s;
+}
+
+void append_decimal(std::string& out, unsigned n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+}  // namespace
+
+class Parser {
+ public:
+  Parser(std::string_view input, const Url* base) : base_(base) { input_ = prepare(input); }
+
+  std::optional<Url> run();
+
+ private:
+  enum class State {
+    kSchemeStart,
+    kScheme,
+    kNoScheme,
+    kSpecialRelativeOrAuthority,
+    kPathOrAuthority,
+    kRelative,
+    kRelativeSlash,
+    kSpecialAuthoritySlashes,
+    kSpecialAuthorityIgnoreSlashes,
+    kAuthority,
+    kHost,
+    kPort,
+    kFile,
+    kFileSlash,
+    kFileHost,
+    kPathStart,
+    kPath,
+    kOpaquePath,
+    kQuery,
+    kFragment,
+  };
+
+  std::string_view prepare(std::string_view input);
+
+  // One per state. Each sees the code point at pointer_ (kEof past the end), may move
+  // pointer_ and state_, and returns false for failure. Several consume a whole run
+  // of input at once and leave pointer_ on its last code point or terminator.
+  bool scheme_start_state(int c);
+  bool scheme_state();
+  bool no_scheme_state(int c);
+  bool special_relative_or_authority_state(int c);
+  bool path_or_authority_state(int c);
+  bool relative_state(int c);
+  bool relative_slash_state(int c);
+  bool special_authority_slashes_state(int c);
+  bool special_authority_ignore_slashes_state(int c);
+  bool authority_state();
+  bool host_state();
+  bool port_state();
+  bool file_state(int c);
+  bool file_slash_state(int c);
+  bool file_host_state();
+  bool path_start_state(int c);
+  bool path_state();
+  bool opaque_path_state();
+  bool query_state();
+  bool fragment_state();
+
+  int at(std::ptrdiff_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < input_.size()
+               ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
+               : kEof;
+  }
+  std::size_t position() const { return static_cast<std::size_t>(pointer_); }
+  // Where the authority, its host or its port ends.
+  bool ends_authority(char c) const {
+    return c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
+  }
+
+  void set_scheme(std::string_view lower_scheme);
+  void copy_base_authority();
+  void copy_base_path();
+  void copy_base_query();
+  void start_path();
+  void shorten_path();
+  void start_query();
+  void start_fragment();
+  void finish();
+
+  std::string_view input_;
+  std::string cleaned_;  // the input when tabs, newlines or bad UTF-8 had to go
+  const Url* base_;
+  Url url_;
+  std::string& out_ = url_.href_;
+  State state_ = State::kSchemeStart;
+  std::ptrdiff_t pointer_ = 0;
+  bool special_ = false;
+  bool file_ = false;
+};
+
+std::string_view Parser::prepare(std::string_view input) {
+  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
+  bool tab_or_newline = false;
+  bool non_ascii = false;
+  for (const char c : input) {
+    tab_or_newline = tab_or_newline || is_tab_or_newline(c);
+    non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
+  }
+  if (tab_or_newline) {
+    cleaned_.reserve(input.size());
+    for (const char c : input) {
+      if (!is_tab_or_newline(c)) cleaned_.push_back(c);
+    }
+    input = cleaned_;
+  }
+  // The parser works on scalar values; bytes that are not UTF-8 are read as the
+  // Encoding Standard's decoder reads them.
+  if (non_ascii && !is_valid_utf8(input)) {
+    cleaned_ = utf8_decode_lossy(input);
+    input = cleaned_;
+  }
+  return input;
+}
+
+std::optional<Url> Parser::run() {
+  if (input_.size() > kMaxInput || (base_ != nullptr && base_->href_.size() > kMaxInput)) {
+    return std::nullopt;
+  }
+  out_.reserve(input_.size() + 8);
+  url_.path_end_ = kUnset;
+  url_.query_end_ = kUnset;
+  const auto size = static_cast<std::ptrdiff_t>(input_.size());
+  while (true) {
+    const int c = at(pointer_);
+    bool ok = true;
+    switch (state_) {
+      case State::kSchemeStart:
+        ok = scheme_start_state(c);
+        break;
+      case State::kScheme:
+        ok = scheme_state();
+        break;
+      case State::kNoScheme:
+        ok = no_scheme_state(c);
+        break;
+      case State::kSpecialRelativeOrAuthority:
+        ok = special_relative_or_authority_state(c);
+        break;
+      case State::kPathOrAuthority:
+        ok = path_or_authority_state(c);
+        break;
+      case State::kRelative:
+        ok = relative_state(c);
+        break;
+      case State::kRelativeSlash:
+        ok = relative_slash_state(c);
+        break;
+      case State::kSpecialAuthoritySlashes:
+        ok = special_authority_slashes_state(c);
+        break;
+      case State::kSpecialAuthorityIgnoreSlashes:
+        ok = special_authority_ignore_slashes_state(c);
+        break;
+      case State::kAuthority:
+        ok = authority_state();
+        break;
+      case State::kHost:
+        ok = host_state();
+        break;
+      case State::kPort:
+        ok = port_state();
+        break;
+      case State::kFile:
+        ok = file_state(c);
+        break;
+      case State::kFileSlash:
+        ok = file_slash_state(c);
+        break;
+      case State::kFileHost:
+        ok = file_host_state();
+        break;
+      case State::kPathStart:
+        ok = path_start_state(c);
+        break;
+      case State::kPath:
+        ok = path_state();
+        break;
+      case State::kOpaquePath:
+        ok = opaque_path_state();
+        break;
+      case State::kQuery:
+        ok = query_state();
+        break;
+      case State::kFragment:
+        ok = fragment_state();
+        break;
+    }
+    if (!ok) return std::nullopt;
+    if (pointer_ >= size) break;
+    ++pointer_;
+  }
+  finish();
+  return std::move(url_);
+}
+
+// --- helpers that write the record --------------------------------------------------
+
+void Parser::set_scheme(std::string_view lower_scheme) {
+  out_.assign(lower_scheme);
+  url_.scheme_end_ = static_cast<std::uint32_t>(out_.size());
+  out_.push_back(':');
+  special_ = is_special_scheme(lower_scheme);
+  file_ = lower_scheme == "file";
+  url_.special_ = special_;
+}
+
+// The base's scheme, username, password, host and port.
+void Parser::copy_base_authority() {
+  const Url& base = *base_;
+  out_.assign(base.href_, 0, base.port_end_);
+  url_.scheme_end_ = base.scheme_end_;
+  url_.username_end_ = base.username_end_;
+  url_.host_start_ = base.host_start_;
+  url_.host_end_ = base.host_end_;
+  url_.port_end_ = base.port_end_;
+  url_.port_ = base.port_;
+  url_.has_host_ = base.has_host_;
+  url_.special_ = special_ = base.special_;
+  file_ = base.scheme() == "file";
+  url_.path_start_ = static_cast<std::uint32_t>(out_.size());
+}
+
+void Parser::copy_base_path() {
+  const Url& base = *base_;
+  out_.append(base.href_, base.path_start_, base.path_end_ - base.path_start_);
+}
+
+void Parser::copy_base_query() {
+  const Url& base = *base_;
+  if (base.path_end_ == base.query_end_) return;
+  url_.path_end_ = static_cast<std::uint32_t>(out_.size());
+  out_.append(base.href_, base.path_end_, base.query_end_ - base.path_end_);
+}
+
+// Marks where the path begins; a URL without a host has empty authority slices.
+void Parser::start_path() {
+  const auto here = static_cast<std::uint32_t>(out_.size());
+  if (!url_.has_host_) {
+    url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = here;
+  }
+  url_.path_start_ = here;
+}
+
+// Removes the last path segment, except a file URL's lone drive letter.
+void Parser::shorten_path() {
+  const std::size_t start = url_.path_start_;
+  if (out_.size() == start) return;
+  if (file_ && out_.size() - start == 3 &&
+      is_normalized_windows_drive_letter(std::string_view(out_).substr(start + 1, 2))) {
+    return;
+  }
+  out_.resize(out_.rfind('/'));
+}
+
+void Parser::start_query() {
+  url_.path_end_ = static_cast<std::uint32_t>(out_.size());
+  out_.push_back('?');
+  state_ = State::kQuery;
+}
+
+void Parser::start_fragment() {
+  const auto here = static_cast<std::uint32_t>(out_.size());
+  if (url_.path_end_ == kUnset) url_.path_end_ = here;
+  url_.query_end_ = here;
+  out_.push_back('#');
+  state_ = State::kFragment;
+}
+
+void Parser::finish() {
+  const auto end = static_cast<std::uint32_t>(out_.size());
+  if (url_.path_end_ == kUnset) url_.path_end_ = end;
+  if (url_.query_end_ == kUnset) url_.query_end_ = end;
+  // Without a host, a path that starts with an empty segment would read back as an
+  // authority; the serializer puts "/." in front of it.
+  const std::uint32_t start = url_.path_start_;
+  if (!url_.has_host_ && !url_.opaque_path_ && url_.path_end_ - start > 1 &&
+      out_[start + 1] == '/') {
+    out_.insert(start, "/.");
+    url_.path_start_ += 2;
+    url_.path_end_ += 2;
+    url_.query_end_ += 2;
+  }
+}
+
+// --- the states -----------------------------------------------------------------------
+
+bool Parser::scheme_start_state(int c) {
+  if (is_ascii_alpha(c)) {
+    state_ = State::kScheme;
+  } else {
+    state_ = State::kNoScheme;
+    --pointer_;
+  }
+  return true;
+}
+
+// The scheme always starts at the first code point, so the buffer is input_[0, end).
+bool Parser::scheme_state() {
+  std::size_t end = position();
+  while (end < input_.size() && is_scheme_code_point(input_[end])) ++end;
+  if (end == input_.size() || input_[end] != ':') {
+    // Not a scheme after all: start over, reading the input as a relative reference.
+    state_ = State::kNoScheme;
+    pointer_ = -1;
+    return true;
+  }
+  std::string lower(input_.substr(0, end));
+  for (char& ch : lower) ch = to_lower(ch);
+  set_scheme(lower);
+  pointer_ = static_cast<std::ptrdiff_t>(end);
+  if (file_) {
+    state_ = State::kFile;
+  } else if (special_ && base_ != nullptr && base_->scheme() == url_.scheme()) {
+    state_ = State::kSpecialRelativeOrAuthority;
+  } else if (special_) {
+    state_ = State::kSpecialAuthoritySlashes;
+  } else if (at(pointer_ + 1) == '/') {
+    state_ = State::kPathOrAuthority;
+    ++pointer_;
+  } else {
+    url_.opaque_path_ = true;
+    start_path();
+    state_ = State::kOpaquePath;
+  }
+  return true;
+}
+
+bool Parser::no_scheme_state(int c) {
+  if (base_ == nullptr || (base_->opaque_path_ && c != '#')) return false;
+  if (base_->opaque_path_) {
+    // Only a fragment can be added to a URL with an opaque path.
+    const Url& base = *base_;
+    out_.assign(base.href_, 0, base.query_end_);
+    url_.scheme_end_ = base.scheme_end_;
+    url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = base.port_end_;
+    url_.path_start_ = base.path_start_;
+    url_.path_end_ = base.path_end_;
+    url_.opaque_path_ = true;
+    url_.special_ = special_ = base.special_;
+    start_fragment();
+    return true;
+  }
+  state_ = base_->scheme() != "file" ? State::kRelative : State::kFile;
+  --pointer_;
+  return true;
+}
+
+bool Parser::special_relative_or_authority_state(int c) {
+  if (c == '/' && at(pointer_ + 1) == '/') {
+    state_ = State::kSpecialAuthorityIgnoreSlashes;
+    ++pointer_;
+  } else {
+    state_ = State::kRelative;
+    --pointer_;
+  }
+  return true;
+}
+
+bool Parser::path_or_authority_state(int c) {
+  if (c == '/') {
+    state_ = State::kAuthority;
+  } else {
+    start_path();
+    state_ = State::kPath;
+    --pointer_;
+  }
+  return true;
+}
+
+bool Parser::relative_state(int c) {
+  set_scheme(base_->scheme());
+  if (c == '/' || (special_ && c == '\\')) {
+    state_ = State::kRelativeSlash;
+    return true;
+  }
+  copy_base_authority();
+  copy_base_path();
+  if (c == '?') {
+    start_query();
+  } else if (c == '#') {
+    copy_base_query();
+    start_fragment();
+  } else if (c != kEof) {
+    shorten_path();
+    state_ = State::kPath;
+    --pointer_;
+  } else {
+    copy_base_query();
+  }
+  return true;
+}
+
+bool Parser::relative_slash_state(int c) {
+  if (special_ && (c == '/' || c == '\\')) {
+    state_ = State::kSpecialAuthorityIgnoreSlashes;
+  } else if (c == '/') {
+    state_ = State::kAuthority;
+  } else {
+    copy_base_authority();
+    state_ = State::kPath;
+    --pointer_;
+  }
+  return true;
+}
+
+bool Parser::special_authority_slashes_state(int c) {
+  state_ = State::kSpecialAuthorityIgnoreSlashes;
+  if (c == '/' && at(pointer_ + 1) == '/') {
+    ++pointer_;
+  } else {
+    --pointer_;
+  }
+  return true;
+}
+
+bool Parser::special_authority_ignore_slashes_state(int c) {
+  if (c != '/' && c != '\\') {
+    state_ = State::kAuthority;
+    --pointer_;
+  }
+  return true;
+}
+
+// Reads the whole authority: everything before its last "@" is the credentials, split
+// at the first ":", and the rest is left to the host state. Earlier "@"s belong to the
+// credentials and are percent-encoded with them.
+bool Parser::authority_state() {
+  out_.append("//");
+  url_.has_host_ = true;
+  std::size_t end = position();
+  while (end < input_.size() && !ends_authority(input_[end])) ++end;
+  const std::string_view authority = input_.substr(position(), end - position());
+  const std::size_t at_sign = authority.rfind('@');
+  std::size_t host_begin = position();
+  url_.username_end_ = static_cast<std::uint32_t>(out_.size());
+  if (at_sign != std::string_view::npos) {
+    if (at_sign + 1 == authority.size()) return false;  // credentials but no host
+    const std::string_view credentials = authority.substr(0, at_sign);
+    const std::size_t colon = credentials.find(':');
+    const std::size_t start = out_.size();
+    detail::percent_encode(out_, credentials.substr(0, colon), detail::kUserinfoSet);
+    url_.username_end_ = static_cast<std::uint32_t>(out_.size());
+    if (colon != std::string_view::npos && colon + 1 < credentials.size()) {
+      out_.push_back(':');
+      detail::percent_encode(out_, credentials.substr(colon + 1), detail::kUserinfoSet);
+    }
+    if (out_.size() != start) out_.push_back('@');
+    host_begin += at_sign + 1;
+  }
+  url_.host_start_ = static_cast<std::uint32_t>(out_.size());
+  pointer_ = static_cast<std::ptrdiff_t>(host_begin) - 1;
+  state_ = State::kHost;
+  return true;
+}
+
+bool Parser::host_state() {
+  std::size_t end = position();
+  bool inside_brackets = false;
+  for (; end < input_.size(); ++end) {
+    const char ch = input_[end];
+    if ((ch == ':' && !inside_brackets) || ends_authority(ch)) break;
+    if (ch == '[') inside_brackets = true;
+    if (ch == ']') inside_brackets = false;
+  }
+  const std::string_view buffer = input_.substr(position(), end - position());
+  const bool port_follows = end < input_.size() && input_[end] == ':';
+  if (buffer.empty() && (port_follows || special_)) return false;  // host missing
+  if (!detail::parse_host(buffer, !special_, out_)) return false;
+  url_.host_end_ = url_.port_end_ = static_cast<std::uint32_t>(out_.size());
+  if (port_follows) {
+    state_ = State::kPort;
+    pointer_ = static_cast<std::ptrdiff_t>(end);
+  } else {
+    start_path();
+    state_ = State::kPathStart;
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+  }
+  return true;
+}
+
+bool Parser::port_state() {
+  std::size_t end = position();
+  unsigned value = 0;
+  while (end < input_.size() && is_ascii_digit(input_[end])) {
+    // Saturate: anything past 65535 fails, however long.
+    value = value * 10 + static_cast<unsigned>(input_[end] - '0');
+    if (value > 65535) value = 65536;
+    ++end;
+  }
+  if (end < input_.size() && !ends_authority(input_[end])) return false;
+  if (end > position()) {
+    if (value > 65535) return false;
+    if (default_port(url_.scheme()) != value) {
+      out_.push_back(':');
+      append_decimal(out_, value);
+      url_.port_ = static_cast<std::uint16_t>(value);
+    }
+  }
+  url_.port_end_ = static_cast<std::uint32_t>(out_.size());
+  start_path();
+  state_ = State::kPathStart;
+  pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+  return true;
+}
+
+bool Parser::file_state(int c) {
+  set_scheme("file");
+  // The host is the empty string until something sets it.
+  out_.append("//");
+  url_.has_host_ = true;
+  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ =
+      static_cast<std::uint32_t>(out_.size());
+  if (c == '/' || c == '\\') {
+    state_ = State::kFileSlash;
+    return true;
+  }
+  if (base_ != nullptr && base_->scheme() == "file") {
+    copy_base_authority();
+    copy_base_path();
+    if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      copy_base_query();
+      start_fragment();
+    } else if (c != kEof) {
+      if (!starts_with_windows_drive_letter(input_.substr(position()))) {
+        shorten_path();
+      } else {
+        out_.resize(url_.path_start_);  // a drive letter replaces the base's path
+      }
+      state_ = State::kPath;
+      --pointer_;
+    } else {
+      copy_base_query();
+    }
+    return true;
+  }
+  start_path();
+  state_ = State::kPath;
+  --pointer_;
+  return true;
+}
+
+bool Parser::file_slash_state(int c) {
+  if (c == '/' || c == '\\') {
+    state_ = State::kFileHost;
+    return true;
+  }
+  if (base_ != nullptr && base_->scheme() == "file") {
+    copy_base_authority();
+    // "file:/path" on a base with a drive letter stays on that drive.
+    const std::string_view base_path = base_->pathname();
+    const std::string_view first_segment =
+        base_path.empty() ? base_path : base_path.substr(1, base_path.find('/', 1) - 1);
+    if (!starts_with_windows_drive_letter(input_.substr(position())) &&
+        is_normalized_windows_drive_letter(first_segment)) {
+      out_.push_back('/');
+      out_.append(first_segment);
+    }
+  } else {
+    start_path();
+  }
+  state_ = State::kPath;
+  --pointer_;
+  return true;
+}
+
+bool Parser::file_host_state() {
+  std::size_t end = position();
+  while (end < input_.size()) {
+    const char ch = input_[end];
+    if (ch == '/' || ch == '\\' || ch == '?' || ch == '#') break;
+    ++end;
+  }
+  const std::string_view buffer = input_.substr(position(), end - position());
+  if (is_windows_drive_letter(buffer)) {
+    // "file://C:/": the drive letter is the first path segment, not a host. Reading it
+    // again in the path state gives what carrying the buffer over would.
+    start_path();
+    state_ = State::kPath;
+    --pointer_;
+    return true;
+  }
+  if (!buffer.empty()) {
+    out_.resize(url_.host_start_);
+    if (!detail::parse_host(buffer, false, out_)) return false;
+    if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
+      out_.resize(url_.host_start_);
+    }
+    url_.host_end_ = url_.port_end_ = static_cast<std::uint32_t>(out_.size());
+  }
+  start_path();
+  state_ = State::kPathStart;
+  pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+  return true;
+}
+
+bool Parser::path_start_state(int c) {
+  if (special_) {
+    state_ = State::kPath;
+    if (c != '/' && c != '\\') --pointer_;
+  } else if (c == '?') {
+    start_query();
+  } else if (c == '#') {
+    start_fragment();
+  } else if (c != kEof) {
+    state_ = State::kPath;
+    if (c != '/') --pointer_;
+  }
+  return true;
+}
+
+// Reads one segment up to its terminator; the buffer of the Standard is the segment's
+// percent-encoding, which is dot-free exactly when the raw segment is.
+bool Parser::path_state() {
+  std::size_t end = position();
+  while (end < input_.size()) {
+    const char ch = input_[end];
+    if (ch == '/' || ch == '?' || ch == '#' || (special_ && ch == '\\')) break;
+    ++end;
+  }
+  const std::string_view segment = input_.substr(position(), end - position());
+  const int c = at(static_cast<std::ptrdiff_t>(end));
+  const bool slash = c == '/' || (special_ && c == '\\');
+  if (is_double_dot_segment(segment)) {
+    shorten_path();
+    if (!slash) out_.push_back('/');
+  } else if (is_single_dot_segment(segment)) {
+    if (!slash) out_.push_back('/');
+  } else if (file_ && out_.size() == url_.path_start_ && is_windows_drive_letter(segment)) {
+    out_.push_back('/');
+    out_.push_back(segment[0]);
+    out_.push_back(':');
+  } else {
+    out_.push_back('/');
+    detail::percent_encode(out_, segment, detail::kPathSet);
+  }
+  pointer_ = static_cast<std::ptrdiff_t>(end);
+  if (c == '?') start_query();
+  if (c == '#') start_fragment();
+  return true;
+}
+
+bool Parser::opaque_path_state() {
+  const std::size_t end = std::min(input_.find_first_of("?#", position()), input_.size());
+  std::string_view run = input_.substr(position(), end - position());
+  // A space right before the query or fragment is escaped, so that stripping trailing
+  // spaces from a re-parsed href cannot change the path.
+  const bool escape_last_space = end < input_.size() && !run.empty() && run.back() == ' ';
+  if (escape_last_space) run.remove_suffix(1);
+  detail::percent_encode(out_, run, detail::kC0ControlSet);
+  if (escape_last_space) out_.append("%20");
+  pointer_ = static_cast<std::ptrdiff_t>(end);
+  if (end < input_.size()) {
+    if (input_[end] == '?') {
+      start_query();
+    } else {
+      start_fragment();
+    }
+  }
+  return true;
+}
+
+bool Parser::query_state() {
+  const std::size_t end = std::min(input_.find('#', position()), input_.size());
+  detail::percent_encode(out_, input_.substr(position(), end - position()),
+                         special_ ? detail::kSpecialQuerySet : detail::kQuerySet);
+  pointer_ = static_cast<std::ptrdiff_t>(end);
+  if (end < input_.size()) start_fragment();
+  return true;
+}
+
+bool Parser::fragment_state() {
+  detail::percent_encode(out_, input_.substr(position()), detail::kFragmentSet);
+  pointer_ = static_cast<std::ptrdiff_t>(input_.size());
+  return true;
+}
+
+// --- the record's accessors -----------------------------------------------------------
+
+std::string_view Url::href() const { return href_; }
+
+std::string_view Url::protocol() const {
+  return std::string_view(href_).substr(0, href_.empty() ? 0 : scheme_end_ + 1);
+}
+
+std::string_view Url::username() const {
+  if (!has_host_) return {};
+  return std::string_view(href_).substr(scheme_end_ + 3, username_end_ - (scheme_end_ + 3));
+}
+
+std::string_view Url::password() const {
+  if (username_end_ >= host_start_ || href_[username_end_] != ':') return {};
+  return std::string_view(href_).substr(username_end_ + 1, host_start_ - 1 - (username_end_ + 1));
+}
+
+std::string_view Url::host() const {
+  return std::string_view(href_).substr(host_start_, port_end_ - host_start_);
+}
+
+std::string_view Url::hostname() const {
+  return std::string_view(href_).substr(host_start_, host_end_ - host_start_);
+}
+
+std::string_view Url::port() const {
+  if (port_end_ == host_end_) return {};
+  return std::string_view(href_).substr(host_end_ + 1, port_end_ - host_end_ - 1);
+}
+
+std::string_view Url::pathname() const {
+  return std::string_view(href_).substr(path_start_, path_end_ - path_start_);
+}
+
+std::string_view Url::search() const {
+  if (query_end_ - path_end_ <= 1) return {};
+  return std::string_view(href_).substr(path_end_, query_end_ - path_end_);
+}
+
+std::string_view Url::hash() const {
+  if (href_.size() - query_end_ <= 1) return {};
+  return std::string_view(href_).substr(query_end_);
+}
+
+std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }
+
+std::optional<std::string_view> Url::query() const {
+  if (path_end_ == query_end_) return std::nullopt;
+  return std::string_view(href_).substr(path_end_ + 1, query_end_ - path_end_ - 1);
+}
+
+std::optional<std::string_view> Url::fragment() const {
+  if (query_end_ == href_.size()) return std::nullopt;
+  return std::string_view(href_).substr(query_end_ + 1);
+}
+
+std::optional<std::uint16_t> Url::port_number() const { return port_; }
+bool Url::has_opaque_path() const { return opaque_path_; }
+bool Url::is_special() const { return special_; }
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  return Parser(input, base).run();
+}
+
+}  // namespace url
