@@ -2,7 +2,11 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 
 namespace url::detail {
 namespace {
@@ -27,6 +31,56 @@ bool is_forbidden_domain_code_point(unsigned char b) {
     default:
       return b <= 0x1F || b == 0x7F;
   }
+}
+
+// ICU ships the mapping table of its own Unicode version. UTS #46 maps each code point
+// on its own before anything else, so where the current table maps a code point to
+// something ICU accepts unchanged, mapping it first gives the current result.
+struct Remapping {
+  std::uint32_t code_point;
+  const char* target;  // UTF-8; empty for an ignored code point
+};
+constexpr Remapping kRemappings[] = {
+#include "url/idna_table.inc"
+};
+
+const Remapping* find_remapping(std::uint32_t cp) {
+  const auto* it = std::lower_bound(
+      std::begin(kRemappings), std::end(kRemappings), cp,
+      [](const Remapping& r, std::uint32_t value) { return r.code_point < value; });
+  return it != std::end(kRemappings) && it->code_point == cp ? it : nullptr;
+}
+
+// Decodes the code point that starts at s[i] (valid UTF-8) and its length.
+std::uint32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& length) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  std::uint32_t cp = length == 1 ? b0 : b0 & (0x3F >> (length - 1));
+  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  }
+  return cp;
+}
+
+// The domain with the remappings applied, or nullopt when none applies.
+std::optional<std::string> remap(std::string_view domain) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < domain.size();) {
+    std::size_t length = 1;
+    const std::uint32_t cp = decode_utf8(domain, i, length);
+    if (cp >= 0x80) {
+      if (const Remapping* r = find_remapping(cp)) {
+        if (!out) out.emplace();
+        out->append(domain.substr(copied, i - copied));
+        out->append(r->target);
+        copied = i + length;
+      }
+    }
+    i += length;
+  }
+  if (out) out->append(domain.substr(copied));
+  return out;
 }
 
 bool is_ascii(std::string_view domain) {
@@ -87,6 +141,8 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   if (is_ascii(domain)) {
     for (const char c : domain)
       out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+  } else if (const auto remapped = remap(domain)) {
+    if (!icu_to_ascii(*remapped, out)) return false;
   } else if (!icu_to_ascii(domain, out)) {
     return false;
   }
