@@ -43,3 +43,11 @@ class AppBuilder {
 Result<int> run(AppBuilder builder, Context context);
 
 }  // namespace shell
+
+namespace shell {
+
+// Runs the setup hook; a hook that fails ends the process with
+// "Failed to setup app: " and the error's text.
+void run_setup_hook(const SetupHook& hook, App& app);
+
+}  // namespace shell

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/permissions.hpp"
 #include "shell/core/result.hpp"
 
 namespace shell {
@@ -26,11 +27,13 @@ struct Caller {
 };
 
 struct Invocation {
-  std::string command;     // the full identifier, e.g. "plugin:opener|open_url"
-  std::string_view group;  // "opener"
-  std::string_view operation;  // "open_url"
+  std::string command;    // the full identifier, e.g. "plugin:opener|open_url"
+  std::string group;      // "opener"
+  std::string operation;  // "open_url"
   nlohmann::json args;
   Caller caller;
+  // The group-wide scope that the permission set grants this command's group.
+  ScopeLists scope;
 };
 
 // Resolves (a JSON value) or rejects (an error message) the page's request. May be
@@ -52,6 +55,13 @@ class Plugin {
 
   // Scripts to run at document start in every page.
   virtual std::vector<std::string> page_scripts() const { return {}; }
+
+  // The desktop handed the application these URLs (opened links), on the main
+  // thread, in the order given.
+  virtual void on_open_urls(App& app, const std::vector<std::string>& urls) {
+    (void)app;
+    (void)urls;
+  }
 
   // A permitted page command of this plug-in's group. Returns false when the
   // plug-in has no such operation (the bridge then refuses it).

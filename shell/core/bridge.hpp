@@ -1,0 +1,59 @@
+// The native end of the page-to-native channel: turns a page's request into an
+// Invocation, asks the authority whether the calling page may make it, and hands it
+// to the plug-in that owns the command's group.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/plugin.hpp"
+#include "shell/core/result.hpp"
+
+namespace shell {
+
+class App;
+
+struct BridgeRequest {
+  std::string command;
+  nlohmann::json args;
+};
+
+// A message as the page-side channel sends it: {"cmd": "...", "args": {...}}.
+// nullopt for anything else.
+std::optional<BridgeRequest> parse_bridge_message(const nlohmann::json& message);
+
+// Splits "plugin:<group>|<operation>"; nullopt when the identifier has another form.
+struct CommandName {
+  std::string_view group;
+  std::string_view operation;
+};
+std::optional<CommandName> split_command(std::string_view command);
+
+// The refusal a page sees for a command it may not call (or that does not exist).
+std::string acl_refusal(std::string_view command);
+
+// Decides whether `invocation` may run, and attaches the scope it is granted. The
+// default (empty) authority refuses everything.
+using Authority = std::function<Result<void>(Invocation& invocation)>;
+
+// Something that carries out commands of the shell's own groups (app, event, ...).
+using CommandHandler = std::function<bool(App&, const Invocation&, const Reply&)>;
+
+class Bridge {
+ public:
+  Bridge(App& app, Authority authority, CommandHandler builtin);
+
+  // Any thread. `reply` is called exactly once.
+  void dispatch(BridgeRequest request, Caller caller, const Reply& reply);
+
+ private:
+  App& app_;
+  Authority authority_;
+  CommandHandler builtin_;
+};
+
+}  // namespace shell

@@ -1,0 +1,17 @@
+// Process-wide preparation, and the command line kept for the backend (on Linux the
+// desktop hands links to the application as arguments).
+#pragma once
+
+#include <span>
+
+namespace shell {
+
+// Before anything else runs: reopens closed standard descriptors on /dev/null,
+// ignores SIGPIPE, installs the stack-overflow guard for the calling thread and
+// gives that thread `thread_name`.
+void prepare_process(const char* thread_name);
+
+void set_process_arguments(int argc, char** argv);
+std::span<char*> process_arguments();
+
+}  // namespace shell

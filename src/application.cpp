@@ -1,0 +1,64 @@
+#include "src/application.hpp"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "config/context.hpp"
+#include "shell/core/builder.hpp"
+#include "shell/core/fatal.hpp"
+#include "shell/plugins/deep_link/deep_link.hpp"
+#include "shell/plugins/opener/opener.hpp"
+#include "src/deep_link_intake.hpp"
+#include "src/main_window.hpp"
+#include "src/sign_in_receiver.hpp"
+
+namespace brivane {
+namespace {
+
+// The receiver lives as long as the process: a detached thread with its own copy of
+// the main window handle.
+void start_sign_in_receiver(const shell::WindowHandle& window) {
+  auto* handle = new shell::WindowHandle(window);
+  pthread_t thread;
+  const int error = pthread_create(
+      &thread, nullptr,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "sign-in");
+        std::unique_ptr<shell::WindowHandle> own(static_cast<shell::WindowHandle*>(data));
+        run_sign_in_receiver(std::move(*own));
+        return nullptr;
+      },
+      handle);
+  if (error != 0) {
+    delete handle;
+    shell::fatal(std::string("failed to spawn thread: ") + std::strerror(error));
+  }
+  pthread_detach(thread);
+}
+
+}  // namespace
+
+shell::Result<void> setup_application(shell::App& app) {
+  auto window = create_main_window(app);
+  if (!window) return window.error();
+  start_sign_in_receiver(window.value());
+  install_deep_link_intake(app, window.value());
+  return shell::success();
+}
+
+void run_application() {
+  shell::AppBuilder builder;
+  builder.plugin(std::make_unique<shell::plugins::Opener>());
+  builder.plugin(std::make_unique<shell::plugins::DeepLink>());
+  builder.setup(setup_application);
+  shell::Context context = build_context_on_builder_thread();
+  auto status = shell::run(std::move(builder), std::move(context));
+  if (!status) shell::fatal("error while running the application: " + status.error().message);
+  std::exit(status.value());
+}
+
+}  // namespace brivane

@@ -1,0 +1,25 @@
+#include "src/navigation_policy.hpp"
+
+#include <string>
+
+#include "shell/plugins/opener/opener.hpp"
+
+namespace brivane {
+
+const std::string_view* diversion_marker(std::string_view url_text) {
+  for (const auto& marker : kDiversionMarkers) {
+    if (url_text.find(marker) != std::string_view::npos) return &marker;
+  }
+  return nullptr;
+}
+
+bool allow_navigation(shell::App& app, const url::Url& target) {
+  const std::string_view text = target.href();
+  if (diversion_marker(text) == nullptr) return true;
+  if (auto* opener = app.plugin_as<shell::plugins::Opener>("opener")) {
+    opener->open_url(std::string(text));  // the outcome is of no interest here
+  }
+  return false;
+}
+
+}  // namespace brivane

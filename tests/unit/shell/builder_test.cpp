@@ -1,0 +1,50 @@
+#include "shell/core/builder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+// An application with nothing in it: the hook under test only needs something to
+// be handed.
+class EmptyApp final : public App {
+ public:
+  const Context& context() const override { return context_; }
+  EventBus& events() override { return events_; }
+  Plugin* plugin(std::string_view) const override { return nullptr; }
+  std::shared_ptr<MainDispatcher> dispatcher() const override { return nullptr; }
+  Result<WindowHandle> create_window(const WindowDescription&) override {
+    return Error{"the system refused to create the window"};
+  }
+  void exit() override {}
+
+ private:
+  Context context_;
+  EventBus events_;
+};
+
+TEST(RunSetupHook, ASucceedingHookRunsOnceAndReturns) {
+  EmptyApp app;
+  int runs = 0;
+  run_setup_hook(
+      [&](App&) {
+        ++runs;
+        return success();
+      },
+      app);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(RunSetupHookDeathTest, AFailingHookEndsTheProcessWithItsReason) {
+  EmptyApp app;
+  const SetupHook hook = [](App& a) -> Result<void> {
+    auto window = a.create_window(WindowDescription{});
+    if (!window) return window.error();
+    return success();
+  };
+  EXPECT_DEATH(run_setup_hook(hook, app),
+               "^Failed to setup app: the system refused to create the window\n$");
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,34 @@
+// A shell::App without a backend: plug-ins, events and a context, and windows that
+// are refused.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/core/app.hpp"
+#include "shell/core/plugin.hpp"
+
+namespace testing_support {
+
+class FakeApp final : public shell::App {
+ public:
+  void add(std::unique_ptr<shell::Plugin> plugin) { plugins_.add(std::move(plugin)); }
+
+  shell::Context& mutable_context() { return context_; }
+  const shell::Context& context() const override { return context_; }
+  shell::EventBus& events() override { return events_; }
+  shell::Plugin* plugin(std::string_view name) const override { return plugins_.find(name); }
+  std::shared_ptr<shell::MainDispatcher> dispatcher() const override { return nullptr; }
+  shell::Result<shell::WindowHandle> create_window(const shell::WindowDescription&) override {
+    return shell::Error{"no windows here"};
+  }
+  void exit() override {}
+
+ private:
+  shell::Context context_;
+  shell::EventBus events_;
+  shell::PluginList plugins_;
+};
+
+}  // namespace testing_support
