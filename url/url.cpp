@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kEof = -1;
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
-// Offsets are 32-bit; percent-encoding can triple the input.
-constexpr std::size_t kMaxInput = std::numeric_limits<std::uint32_t>::max() / 4;
 
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -67,9 +65,41 @@ bool is_double_dot_segment(std::string_view s) {
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// Well-formed UTF-8 as the Encoding Standard's decoder accepts it: no overlong forms,
+// surrogates or values above U+10FFFF.
 bool is_valid_utf8(std::string_view s) {
-  // Decoding is lossless exactly when it changes nothing.
-  return utf8_decode_lossy(s) == s;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t needed;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      needed = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      needed = 2;
+      if (b0 == 0xE0) lower = 0xA0;
+      if (b0 == 0xED) upper = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      needed = 3;
+      if (b0 == 0xF0) lower = 0x90;
+      if (b0 == 0xF4) upper = 0x8F;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= needed) return false;
+    for (std::size_t k = 1; k <= needed; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if (b < lower || b > upper) return false;
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    i += needed + 1;
+  }
+  return true;
 }
 
 void append_decimal(std::string& out, unsigned n) {
@@ -178,8 +208,10 @@ std::string_view Parser::prepare(std::string_view input) {
   bool tab_or_newline = false;
   bool non_ascii = false;
   for (const char c : input) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > '\r' && b < 0x80) continue;
     tab_or_newline = tab_or_newline || is_tab_or_newline(c);
-    non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
+    non_ascii = non_ascii || b >= 0x80;
   }
   if (tab_or_newline) {
     cleaned_.reserve(input.size());
@@ -198,10 +230,8 @@ std::string_view Parser::prepare(std::string_view input) {
 }
 
 std::optional<Url> Parser::run() {
-  if (input_.size() > kMaxInput || (base_ != nullptr && base_->href_.size() > kMaxInput)) {
-    return std::nullopt;
-  }
-  out_.reserve(input_.size() + 8);
+  // Room for the usual case: the input, or the base and the input resolved against it.
+  out_.reserve(input_.size() + (base_ != nullptr ? base_->href_.size() : 0) + 8);
   url_.path_end_ = kUnset;
   url_.query_end_ = kUnset;
   const auto size = static_cast<std::ptrdiff_t>(input_.size());
@@ -274,6 +304,8 @@ std::optional<Url> Parser::run() {
     if (pointer_ >= size) break;
     ++pointer_;
   }
+  // Offsets are 32-bit (kUnset included); a longer URL is not representable.
+  if (out_.size() + 2 >= kUnset) return std::nullopt;
   finish();
   return std::move(url_);
 }

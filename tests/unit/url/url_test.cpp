@@ -100,3 +100,29 @@ TEST(Url, DefaultConstructedIsEmpty) {
 }
 
 }  // namespace
+
+// Input bytes that are not UTF-8 are read as U+FFFD, one per maximal invalid subpart,
+// before parsing; in a domain that makes the host invalid.
+TEST(Url, BytesThatAreNotUtf8) {
+  const struct {
+    const char* input;
+    const char* href;  // nullptr: failure
+  } cases[] = {
+      {"http://a/\xFF", "http://a/%EF%BF%BD"},
+      {"http://a/?\xE2\x82", "http://a/?%EF%BF%BD"},
+      {"http://a/#\xC0\xAF", "http://a/#%EF%BF%BD%EF%BF%BD"},
+      {"sc:\xED\xA0\x80", "sc:%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+      {"sc://h\xFF/", "sc://h%EF%BF%BD/"},
+      {"http://a\xFF/", nullptr},
+      {"http://a/\xC3\xA9", "http://a/%C3%A9"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = url::parse(c.input);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(parsed) << c.input;
+    } else {
+      ASSERT_TRUE(parsed) << c.input;
+      EXPECT_EQ(parsed->href(), c.href) << c.input;
+    }
+  }
+}
