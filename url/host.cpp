@@ -103,8 +103,8 @@ std::optional<Ipv6Address> parse_ipv6_address(std::string_view input) {
   const auto at = [&](std::size_t i) { return i < input.size() ? input[i] : '\0'; };
   const auto eof = [&] { return pointer >= input.size(); };
 
-  if (at(pointer) == ':' && !eof()) {
-    if (at(pointer + 1) != ':' || pointer + 1 >= input.size()) return std::nullopt;
+  if (at(0) == ':') {
+    if (at(1) != ':') return std::nullopt;
     pointer += 2;
     ++piece_index;
     compress = piece_index;

@@ -181,7 +181,7 @@ class Parser {
     return c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
   }
 
-  void set_scheme(std::string_view lower_scheme);
+  void set_scheme(std::string_view scheme);
   void copy_base_authority();
   void copy_base_path();
   void copy_base_query();
@@ -312,12 +312,15 @@ std::optional<Url> Parser::run() {
 
 // --- helpers that write the record --------------------------------------------------
 
-void Parser::set_scheme(std::string_view lower_scheme) {
-  out_.assign(lower_scheme);
+// Writes "scheme:" with the scheme lower-cased.
+void Parser::set_scheme(std::string_view scheme) {
+  out_.clear();
+  for (const char c : scheme) out_.push_back(to_lower(c));
   url_.scheme_end_ = static_cast<std::uint32_t>(out_.size());
   out_.push_back(':');
-  special_ = is_special_scheme(lower_scheme);
-  file_ = lower_scheme == "file";
+  const std::string_view lower = url_.scheme();
+  special_ = is_special_scheme(lower);
+  file_ = lower == "file";
   url_.special_ = special_;
 }
 
@@ -421,9 +424,7 @@ bool Parser::scheme_state() {
     pointer_ = -1;
     return true;
   }
-  std::string lower(input_.substr(0, end));
-  for (char& ch : lower) ch = to_lower(ch);
-  set_scheme(lower);
+  set_scheme(input_.substr(0, end));
   pointer_ = static_cast<std::ptrdiff_t>(end);
   if (file_) {
     state_ = State::kFile;
