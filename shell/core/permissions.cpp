@@ -112,17 +112,20 @@ Result<Grant> PermissionSet::decide(const PageRequest& request) const {
   }
   if (grant.entries.empty()) return refusal;
 
-  if (const auto group = operation_group(request.operation))
+  if (const auto group = operation_group(request.operation)) {
     grant.group_scope = group_scope(*group);
+  }
   return grant;
 }
 
 Result<void> check_open_url_scope(const ScopeLists& scope, std::string_view url) {
   bool allowed = false;
-  for (const nlohmann::json& object : scope.allow)
+  for (const nlohmann::json& object : scope.allow) {
     allowed = allowed || scope_object_matches(object, url);
-  for (const nlohmann::json& object : scope.deny)
+  }
+  for (const nlohmann::json& object : scope.deny) {
     allowed = allowed && !scope_object_matches(object, url);
+  }
   if (allowed) return success();
   return Error{"Not allowed to open url " + std::string(url)};
 }
