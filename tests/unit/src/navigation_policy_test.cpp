@@ -18,14 +18,12 @@ struct Recorded {
 };
 
 // An application whose opener records what it is asked to open, and fails.
-testing_support::FakeApp app_with_opener(Recorded& recorded) {
-  testing_support::FakeApp app;
+void add_recording_opener(testing_support::FakeApp& app, Recorded& recorded) {
   app.add(std::make_unique<shell::plugins::Opener>(
       [&recorded](const std::string& uri, shell::plugins::Opener::Done done) {
         recorded.opened.push_back(uri);
         if (done) done(shell::Error{"no default browser"});
       }));
-  return app;
 }
 
 struct PolicyCase {
@@ -71,7 +69,8 @@ TEST(AllowNavigation, DivertsExactlyTheUrlsHoldingAMarker) {
   };
   for (const auto& c : cases) {
     Recorded recorded;
-    auto app = app_with_opener(recorded);
+    testing_support::FakeApp app;
+    add_recording_opener(app, recorded);
     auto target = url::parse(c.input);
     ASSERT_TRUE(target.has_value()) << c.what;
     EXPECT_EQ(allow_navigation(app, *target), !c.diverted) << c.what;
