@@ -11,12 +11,16 @@
 #include "shell/core/app.hpp"
 #include "shell/core/bridge.hpp"
 #include "shell/core/builder.hpp"
+#include "shell/core/core_commands.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/page_set.hpp"
+#include "shell/core/permissions.hpp"
 #include "shell/core/process.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/gtk/window_commands.hpp"
 
 namespace shell {
 namespace gtk {
@@ -43,14 +47,34 @@ class GlibDispatcher final : public MainDispatcher {
   const std::thread::id main_;
 };
 
-constexpr char kLocalScheme[] = "brivane-local";
-
 // A page counts as local only when the web view shows a page of the local page
-// scheme and the page's own report of its address agrees with the web view.
+// scheme and the page's own report of its address (made in the shell's script
+// world, out of the page's reach) agrees with the web view.
 bool is_local_page(const char* view_uri, const std::string& reported) {
-  if (view_uri == nullptr || reported != view_uri) return false;
-  auto parsed = url::parse(view_uri);
-  return parsed && parsed->scheme() == kLocalScheme && parsed->hostname() == "localhost";
+  return view_uri != nullptr && reported == view_uri && is_local_page_url(view_uri);
+}
+
+// Serves the local page set under its scheme.
+void serve_local_page(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* pages = static_cast<const PageSet*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<ServedPage> page;
+  if (pages != nullptr) page = pages->serve(path != nullptr ? path : "/");
+  if (!page) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes = new std::vector<std::uint8_t>(std::move(page->bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(),
+      [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(body)),
+                                   page->media_type.c_str());
+  g_object_unref(stream);
+  g_bytes_unref(body);
 }
 
 std::string user_dir(const char* base, const std::string& identifier) {
@@ -58,7 +82,7 @@ std::string user_dir(const char* base, const std::string& identifier) {
   return path.get();
 }
 
-class GtkApp final : public App {
+class GtkApp final : public App, private WindowInspector, private PageEvents {
  public:
   GtkApp(AppBuilder builder, Context context)
       : context_(std::move(context)),
@@ -66,7 +90,10 @@ class GtkApp final : public App {
         setup_(builder.setup_hook()),
         default_menu_(builder.default_menu()),
         dispatcher_(std::make_shared<GlibDispatcher>()),
-        bridge_(*this, Authority(), CommandHandler()) {}
+        bridge_(*this, make_authority(context_.permissions),
+                [this](App& app, const Invocation& invocation, const Reply& reply) {
+                  return handle_core_command(app, invocation, reply, *this, *this);
+                }) {}
 
   ~GtkApp() override = default;
 
@@ -107,6 +134,7 @@ class GtkApp final : public App {
         install_window_actions(window, view, context_.package);
       };
     }
+    setup.on_page_committed = [this](const std::string& label) { drop_page_listeners(label); };
     setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
                               WebKitScriptMessageReply* reply) {
       on_page_message(window, view, value, reply);
@@ -119,6 +147,85 @@ class GtkApp final : public App {
   }
 
  private:
+  // Every request is decided by the compiled-in permission set; without one, none
+  // is allowed.
+  static Authority make_authority(std::shared_ptr<const PermissionSet> permissions) {
+    if (!permissions) return Authority();
+    return [permissions](Invocation& invocation) -> Result<void> {
+      PageRequest request;
+      request.operation = invocation.command;
+      request.window_label = invocation.caller.window_label;
+      request.webview_label = invocation.caller.webview_label;
+      request.page_kind = invocation.caller.local ? PageKind::kLocal : PageKind::kRemote;
+      request.page_url = invocation.caller.page_url;
+      auto grant = permissions->decide(request);
+      if (!grant) return grant.error();
+      invocation.scope = std::move(grant.value().group_scope);
+      return success();
+    };
+  }
+
+  // WindowInspector
+  std::optional<Result<nlohmann::json>> window_command(std::string_view label,
+                                                       std::string_view operation,
+                                                       const nlohmann::json& args) override {
+    WebWindow* window = window_labelled(label);
+    if (window == nullptr) return Result<nlohmann::json>(Error{"no such window"});
+    std::vector<std::string> labels;
+    for (const auto& w : windows_) labels.push_back(w->label());
+    return gtk::window_command(window->window(), window->view(), operation, args, labels);
+  }
+
+  // PageEvents: a page's subscription lives until it is removed or the window shows
+  // another document.
+  std::uint64_t subscribe(const Caller& caller, const std::string& event) override {
+    const std::uint64_t id = next_page_listener_++;
+    std::weak_ptr<WindowChannel> channel;
+    if (WebWindow* window = window_labelled(caller.window_label)) channel = window->channel();
+    auto dispatcher = dispatcher_;
+    const auto bus_id =
+        events_.listen(event, [this, dispatcher, channel, event, id](const std::string& payload) {
+          nlohmann::json detail = {{"event", event}, {"id", id}};
+          auto value = nlohmann::json::parse(payload, nullptr, false);
+          detail["payload"] = value.is_discarded() ? nlohmann::json(payload) : value;
+          auto deliver = [this, channel, text = detail.dump()]() {
+            auto live = channel.lock();
+            if (!live) return;
+            if (WebWindow* window = window_labelled(live->label())) window->deliver_event(text);
+          };
+          if (dispatcher->on_main_thread()) {
+            deliver();
+          } else {
+            dispatcher->post(std::move(deliver));
+          }
+        });
+    page_listeners_.push_back({id, caller.window_label, bus_id});
+    return id;
+  }
+
+  void unsubscribe(const Caller& caller, std::uint64_t id) override {
+    std::erase_if(page_listeners_, [&](const PageListener& l) {
+      if (l.id != id || l.window_label != caller.window_label) return false;
+      events_.unlisten(l.bus_id);
+      return true;
+    });
+  }
+
+  void drop_page_listeners(const std::string& label) {
+    std::erase_if(page_listeners_, [&](const PageListener& l) {
+      if (l.window_label != label) return false;
+      events_.unlisten(l.bus_id);
+      return true;
+    });
+  }
+
+  WebWindow* window_labelled(std::string_view label) const {
+    for (const auto& w : windows_) {
+      if (w->label() == label) return w.get();
+    }
+    return nullptr;
+  }
+
   static void on_startup(GApplication*, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
     if (auto built = self->build(); !built) {
@@ -163,6 +270,16 @@ class GtkApp final : public App {
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    // The local pages, which pages of other schemes may neither load nor frame.
+    webkit_web_context_register_uri_scheme(web_context_.get(),
+                                           std::string(kLocalPageScheme).c_str(), serve_local_page,
+                                           const_cast<PageSet*>(context_.pages.get()), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+    webkit_security_manager_register_uri_scheme_as_local(security,
+                                                         std::string(kLocalPageScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security,
+                                                          std::string(kLocalPageScheme).c_str());
 
     const Icon& icon = context_.default_window_icon;
     if (!icon.rgba.empty() && icon.rgba.size() == size_t{icon.width} * icon.height * 4) {
@@ -271,6 +388,13 @@ class GtkApp final : public App {
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
+  struct PageListener {
+    std::uint64_t id;
+    std::string window_label;
+    EventBus::ListenerId bus_id;
+  };
+  std::vector<PageListener> page_listeners_;  // main thread only
+  std::uint64_t next_page_listener_ = 1;
   bool setup_done_ = false;
   std::string build_error_;
 };

@@ -47,7 +47,25 @@ inline constexpr char kPageChannelScript[] = R"JS((() => {
     document.dispatchEvent(new CustomEvent('brivane:invoke',
                                            {detail: JSON.stringify({id, cmd, args})}));
   });
-  Object.defineProperty(window, '__BRIVANE_IPC__', {value: Object.freeze({invoke})});
+  // Events the native side delivers to this document's subscriptions.
+  const listeners = new Map();
+  document.addEventListener('brivane:event', (event) => {
+    let message;
+    try { message = JSON.parse(event.detail); } catch (_) { return; }
+    const callback = message && listeners.get(message.id);
+    if (callback) callback({event: message.event, id: message.id, payload: message.payload});
+  });
+  const listen = (name, callback) =>
+    invoke('plugin:event|listen', {event: String(name)}).then((id) => {
+      listeners.set(id, callback);
+      return () => {
+        listeners.delete(id);
+        return invoke('plugin:event|unlisten', {event: String(name), id});
+      };
+    });
+  const emit = (name, payload) => invoke('plugin:event|emit', {event: String(name), payload});
+  Object.defineProperty(window, '__BRIVANE_IPC__',
+                        {value: Object.freeze({invoke, listen, emit})});
 })();)JS";
 
 }  // namespace shell::gtk

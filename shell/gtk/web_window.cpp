@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/core/window.hpp"
 #include "shell/gtk/page_scripts.hpp"
 
@@ -119,6 +121,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
   g_signal_connect(self->view_, "create", G_CALLBACK(on_create), self.get());
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
 
   if (setup.on_created) setup.on_created(GTK_APPLICATION_WINDOW(window), self->view_);
@@ -182,6 +185,24 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     webkit_policy_decision_use(decision);
   }
   return TRUE;
+}
+
+void WebWindow::deliver_event(const std::string& detail_json) {
+  if (view_ == nullptr) return;
+  // The detail travels as a JSON text inside a JavaScript string literal; a JSON
+  // string is one.
+  const std::string literal = nlohmann::json(detail_json).dump();
+  const std::string script =
+      "document.dispatchEvent(new CustomEvent('brivane:event', {detail: " + literal + "}));";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) {
+    self->setup_.on_page_committed(self->label_);
+  }
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {

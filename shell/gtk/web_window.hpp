@@ -24,6 +24,7 @@ struct WebViewSetup {
   // current URI, and the reply to answer.
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
+  std::function<void(const std::string& label)> on_page_committed;        // a new document
 };
 
 class WebWindow final : public WindowTarget {
@@ -38,6 +39,8 @@ class WebWindow final : public WindowTarget {
 
   void navigate(const url::Url& target) override;
   void focus() override;
+  // Hands an event to the shown document's subscriptions (main world).
+  void deliver_event(const std::string& detail_json);
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
@@ -50,6 +53,7 @@ class WebWindow final : public WindowTarget {
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
 
