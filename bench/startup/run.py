@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Start-up time and memory of the application against a minimal GTK +
+WebKitGTK program showing the same page.
+
+Under one Xvfb + openbox + D-Bus session, runs the baseline and the
+application alternately, N times each, and measures for every run:
+
+  - time from exec to the stand-in web application receiving the start page's
+    first request, and to the page's own report from the top of its <head>;
+  - the proportional set size (PSS) of the whole process tree (UI process and
+    the web engine's helpers) once the page has loaded.
+
+It prints medians and the ratios application / baseline. Runs by hand:
+
+  bench/startup/run.py --app build/default/src/brivane-e2e \\
+                       --baseline build/default/bench/startup/bench_startup_baseline
+"""
+
+import argparse
+import json
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import harness  # noqa: E402
+
+GOAL = 1.05
+RECEIVER_PORT = 47291  # the application's sign-in receiver; must be free between runs
+
+
+class Runner:
+    def __init__(self, desktop, procs, standin, logs, settle):
+        self.desktop = desktop
+        self.procs = procs
+        self.standin = standin
+        self.logs = logs
+        self.settle = settle
+        self.count = 0
+
+    def once(self, argv, title):
+        self.count += 1
+        name = f"run-{self.count:03d}"
+        harness.wait_until(lambda: harness.free_port(RECEIVER_PORT), 30,
+                           "the receiver port to be free")
+        self.standin.clear()
+        started = time.monotonic()
+        proc = self.procs.spawn(argv, self.desktop.env,
+                                stdout=self.logs / f"{name}.stdout",
+                                stderr=self.logs / f"{name}.stderr")
+        try:
+            first = self.standin.wait_for(lambda r: r.path == "/", 60, after=started)
+            report = self.standin.wait_report("root", 60, after=started)
+            windows = harness.wait_until(
+                lambda: self.desktop.find_windows(f"^{title}$", pid=proc.pid), 60,
+                f"the window {title!r}")
+            # Let the load finish and the helpers settle before weighing.
+            time.sleep(self.settle)
+            tree = harness.process_tree(proc.pid)
+            pss = sum(harness.pss_kib(p) for p in tree)
+            self.desktop.run(["wmctrl", "-i", "-c", windows[0]])
+            try:
+                status = proc.wait(30)
+            except Exception:
+                status = None
+            harness.wait_until(lambda: not [p for p in tree if _alive(p)], 30,
+                               "the process tree to end")
+        finally:
+            self.procs.stop(proc)
+        return {
+            "first_request_ms": (first.time - started) * 1000,
+            "report_ms": (report.time - started) * 1000,
+            "pss_kib": pss,
+            "processes": len(tree),
+            "exit_status": status,
+        }
+
+
+def _alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--app", required=True, help="the loopback build of the application")
+    parser.add_argument("--baseline", required=True, help="the baseline program")
+    parser.add_argument("--runs", type=int, default=15, help="measured runs of each (15)")
+    parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first (1)")
+    parser.add_argument("--settle", type=float, default=1.5,
+                        help="seconds between the page's report and weighing (1.5)")
+    parser.add_argument("--json", type=Path, help="also write all figures here")
+    parser.add_argument("--logs", type=Path, help="folder for the programs' output")
+    args = parser.parse_args()
+
+    logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
+    logs.mkdir(parents=True, exist_ok=True)
+    home = harness.Home()
+    procs = harness.Processes(home.root)
+    standin = harness.StandIn()
+    kinds = {
+        "baseline": ([args.baseline, harness.ORIGIN + "/"], "Baseline"),
+        "application": ([args.app], harness.WINDOW_TITLE),
+    }
+    results = {k: [] for k in kinds}
+    try:
+        desktop = harness.Desktop(home, procs, logs).start()
+        standin.start()
+        runner = Runner(desktop, procs, standin, logs, args.settle)
+        for _ in range(args.warmup):
+            for kind, (argv, title) in kinds.items():
+                runner.once(argv, title)
+        for i in range(args.runs):
+            # Alternate which goes first so neither always runs on a cooler cache.
+            order = list(kinds) if i % 2 == 0 else list(reversed(kinds))
+            for kind in order:
+                argv, title = kinds[kind]
+                results[kind].append(runner.once(argv, title))
+                print(f"  {kind:<11} run {i + 1:>2}: first request "
+                      f"{results[kind][-1]['first_request_ms']:7.1f} ms, report "
+                      f"{results[kind][-1]['report_ms']:7.1f} ms, PSS "
+                      f"{results[kind][-1]['pss_kib'] / 1024:6.1f} MiB "
+                      f"({results[kind][-1]['processes']} processes)", flush=True)
+    finally:
+        standin.stop()
+        procs.stop_all()
+        home.remove()
+
+    rows = [("first request (ms)", "first_request_ms", 1),
+            ("page report (ms)", "report_ms", 1),
+            ("PSS of tree (MiB)", "pss_kib", 1 / 1024)]
+    summary = {}
+    print(f"\nstart-up, {args.runs} runs each, medians:")
+    print(f"  {'':<20}{'baseline':>12}{'application':>14}{'ratio':>8}")
+    for label, key, scale in rows:
+        base = statistics.median(r[key] for r in results["baseline"])
+        app = statistics.median(r[key] for r in results["application"])
+        ratio = app / base if base else float("inf")
+        summary[key] = {"baseline": base, "application": app, "ratio": ratio}
+        print(f"  {label:<20}{base * scale:>12.1f}{app * scale:>14.1f}{ratio:>8.3f}")
+    ratios = {k: v["ratio"] for k, v in summary.items()}
+    met = all(r <= GOAL for r in ratios.values())
+    print(f"goal (every ratio at most {GOAL}): {'met' if met else 'not met'}")
+    if args.json:
+        args.json.parent.mkdir(parents=True, exist_ok=True)
+        args.json.write_text(json.dumps({"runs": args.runs, "summary": summary,
+                                         "results": results, "goal": GOAL, "met": met},
+                                        indent=2))
+        print(f"figures: {args.json}")
+    print(f"program output: {logs}")
+
+
+if __name__ == "__main__":
+    main()
