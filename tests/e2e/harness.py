@@ -395,7 +395,7 @@ class Desktop:
     def find_windows(self, name_regex: str = f"^{WINDOW_TITLE}$", *,
                      visible=True, pid: int | None = None) -> list[str]:
         """Windows present now (no waiting)."""
-        argv = ["xdotool", "search"]
+        argv = ["xdotool", "search", "--all"]
         if visible:
             argv.append("--onlyvisible")
         if pid is not None:
@@ -811,7 +811,8 @@ class App:
                  args: list[str], logs: Path, name: str, env: dict[str, str] | None = None):
         self.desktop = desktop
         self.procs = procs
-        self.binary = str(binary)
+        # Absolute, since the application runs with its home as working folder.
+        self.binary = os.path.abspath(binary) if os.sep in str(binary) else str(binary)
         self.args = list(args)
         self.stdout_path = logs / f"{name}.stdout"
         self.stderr_path = logs / f"{name}.stderr"

@@ -23,13 +23,12 @@ MARGINS = {"screen": "1920x1080x24", "margins": (37, 23, 51, 0)}
 
 
 @pytest.mark.parametrize("desktop_options", [MARGINS])
-def test_window_has_title_size_and_is_centred_in_work_area(desktop, launch):
+def test_window_has_title_size_and_is_centred_in_work_area(desktop, standin, launch):
     app = launch()
     area = desktop.workarea()
     assert (area.x, area.y, area.width, area.height) == (51, 37, 1869, 1020)
 
     assert app.window_property("WM_NAME").split("=", 1)[1].strip() == '"Brivane"'
-    assert app.window_property("WM_CLASS").split("=", 1)[1].strip() == '"brivane", "Brivane"'
 
     content = app.geometry()
     assert (content.width, content.height) == (1280, 820)
@@ -41,7 +40,17 @@ def test_window_has_title_size_and_is_centred_in_work_area(desktop, launch):
     # Decorated by the window manager: a title bar above the content.
     left, right, top, bottom = app.frame_extents()
     assert top > 0
+
+    standin.wait_report("root")
+    time.sleep(1.5)  # painting lags the load
     app.screenshot("window")
+
+
+def test_window_is_one_of_the_brivane_program(desktop, app):
+    # Window managers and the desktop entry's StartupWMClass match on this,
+    # whatever the executable is called.
+    assert app.window_property("WM_CLASS").split("=", 1)[1].strip() == '"brivane", "Brivane"'
+    assert desktop.find_windows(".*", pid=app.pid) == [app.window]
 
 
 @pytest.mark.parametrize("desktop_options", [{"screen": "1024x768x24", "wm": False}])
