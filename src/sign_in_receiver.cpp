@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,16 +93,23 @@ void serve_connection(int fd, std::string_view response, const SignInReceiverBou
   // Nothing came: a connection opened on speculation. Closing it is all it needs;
   // a client that did mean to use it retries on a new one.
   if (wait == Wait::kTimedOut) return;
+  bool nothing_to_come = false;
   if (wait == Wait::kReadable) {
     char buffer[kSignInReceiveSize];
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
     if (got > 0) {
-      if (auto token = token_from_request({buffer, static_cast<std::size_t>(got)})) {
-        on_token(*token);
-      }
+      const std::string_view received(buffer, static_cast<std::size_t>(got));
+      if (auto token = token_from_request(received)) on_token(*token);
+      nothing_to_come = is_whole_request(received);
+    } else {
+      nothing_to_come = got == 0;  // the client has closed its side
     }
   }
   send_all(fd, response);
+  // Draining costs a wait for the client to close; a whole request with nothing
+  // unread behind it can be closed at once without a reset.
+  int unread = 0;
+  if (nothing_to_come && ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0) return;
   drain(fd, bounds);
 }
 

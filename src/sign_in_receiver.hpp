@@ -32,9 +32,10 @@ struct SignInReceiverBounds {
   // Browsers open speculative connections that never carry a request; served one at
   // a time, each would otherwise hold up the sign-in queued behind it.
   std::chrono::milliseconds request_wait{1000};
-  // After answering, input still unread is read and dropped, for at most this long
-  // and this many bytes, so that closing does not reset the connection under the
-  // page the browser has yet to read.
+  // After answering a request that may not be over, or that left input unread, what
+  // the client still sends is read and dropped, for at most this long and this many
+  // bytes, so that closing does not reset the connection under the page the browser
+  // has yet to read.
   std::chrono::milliseconds drain_wait{250};
   std::size_t drain_bytes = 64 * 1024;
 };

@@ -58,7 +58,45 @@ std::optional<std::string_view> second_piece(std::string_view line) {
   return std::nullopt;
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool is_whole_request(std::string_view received) {
+  // Lines end with LF, a CR before it dropped (RFC 9112 lets a recipient take a bare
+  // LF as a line end). The first line is the request line; the first empty line
+  // after it ends the head.
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t lf = received.find('\n', start);
+    if (lf == std::string_view::npos) return false;
+    std::string_view line = received.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = lf + 1;
+    if (first) {
+      if (line.empty()) return false;
+      first = false;
+      continue;
+    }
+    if (line.empty()) return start == received.size();
+    std::string_view name = line.substr(0, line.find(':'));
+    // White space before the colon is not allowed, but must not hide a body.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    if (equals_ignoring_ascii_case(name, "content-length") ||
+        equals_ignoring_ascii_case(name, "transfer-encoding")) {
+      return false;
+    }
+  }
+}
 
 std::optional<std::string> token_from_request(std::string_view received) {
   // LF is a single byte that never occurs inside a UTF-8 sequence and ends any

@@ -1,4 +1,5 @@
-// Reading the sign-in token out of what a browser sent to the loopback receiver.
+// Reading what a browser sent to the loopback receiver: the sign-in token, and
+// whether the request is over.
 #pragma once
 
 #include <optional>
@@ -13,5 +14,11 @@ namespace brivane {
 // path and everything after the first line are not looked at. nullopt when there is
 // no such pair, or no line, no target, or a target that does not form a URL.
 std::optional<std::string> token_from_request(std::string_view received);
+
+// True when `received` is one whole request and nothing more: a head that ends with
+// its empty line exactly where `received` ends, with no Content-Length or
+// Transfer-Encoding field, so no body follows (RFC 9112, section 6.3). A client that
+// sent such a request has nothing left to send; anything else may still be coming.
+bool is_whole_request(std::string_view received);
 
 }  // namespace brivane

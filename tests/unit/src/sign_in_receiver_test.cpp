@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"empty_token", "GET /?token= HTTP/1.1\r\n\r\n", {""}},
         ExchangeCase{"favicon", "GET /favicon.ico HTTP/1.1\r\n\r\n", {}},
         ExchangeCase{"method_alone", "GET\r\n\r\n", {}},
+        ExchangeCase{"post_with_body",
+                     "POST /?token=p HTTP/1.1\r\nContent-Length: 9\r\n\r\ntoken=no!",
+                     {"p"}},
+        ExchangeCase{"pipelined",
+                     "GET /?token=one HTTP/1.1\r\n\r\nGET /?token=two HTTP/1.1\r\n\r\n",
+                     {"one"}},
         // A first line past the buffer: the token is cut where the one receive ended,
         // and the unread rest must not cost the client its page.
         ExchangeCase{"request_line_past_the_buffer",
@@ -257,6 +263,24 @@ TEST(SignInReceiverTest, AnIdleConnectionIsClosedUnansweredAfterTheBound) {
   EXPECT_EQ(idle_reply.error, 0);
   EXPECT_EQ(idle_reply.bytes, "");
   EXPECT_THAT(log.tokens(), ElementsAre("late"));
+}
+
+// A whole request leaves nothing to drain: the connection is closed at once, so a
+// client that keeps its end open after reading holds nothing up.
+TEST(SignInReceiverTest, AWholeRequestIsClosedWithoutWaitingForTheClient) {
+  TokenLog log;
+  SignInReceiverBounds bounds;
+  bounds.drain_wait = 10s;
+  RunningReceiver receiver([&](std::string_view token) { log.add(token); }, bounds);
+  ASSERT_TRUE(receiver.ok());
+  Client lingering(receiver.port());
+  lingering.send("GET /?token=first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(lingering.read_all().bytes, kResponse);
+
+  Client next(receiver.port());
+  next.send("GET /?token=second HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(log.wait_for(2, 5s));
+  EXPECT_EQ(next.read_all().bytes, kResponse);
 }
 
 // Clients that reset their connections before the receiver gets to them make the

@@ -96,5 +96,41 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"target_with_missing_host", "GET @/?token=x HTTP/1.1", std::nullopt}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
+struct WholeCase {
+  const char* name;
+  std::string received;
+  bool whole;
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class IsWholeRequestTest : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(IsWholeRequestTest, TellsWhetherTheClientMayStillSend) {
+  EXPECT_EQ(is_whole_request(GetParam().received), GetParam().whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, IsWholeRequestTest,
+    ::testing::Values(
+        WholeCase{"get_with_headers", "GET /?token=a HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n",
+                  true},
+        WholeCase{"bare_lf", "GET / HTTP/1.1\nHost: x\n\n", true},
+        WholeCase{"no_headers", "GET / HTTP/1.1\r\n\r\n", true},
+        WholeCase{"head_not_ended", "GET / HTTP/1.1\r\nHost: x\r\n", false},
+        WholeCase{"request_line_cut", "GET /?token=ab", false}, WholeCase{"empty", "", false},
+        WholeCase{"empty_first_line", "\r\nGET / HTTP/1.1\r\n\r\n", false},
+        WholeCase{"content_length", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", false},
+        WholeCase{"content_length_any_case", "POST / HTTP/1.1\r\ncOnTeNt-LeNgTh: 0\r\n\r\n", false},
+        WholeCase{"space_before_colon", "POST / HTTP/1.1\r\nContent-Length : 5\r\n\r\n", false},
+        WholeCase{"transfer_encoding", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+                  false},
+        WholeCase{"body_received_too", "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi", false},
+        WholeCase{"pipelined_second_request", "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n",
+                  false},
+        WholeCase{"similar_names_carry_no_body",
+                  "GET / HTTP/1.1\r\nContent-Lengths: 1\r\nX-Content-Length: 1\r\n\r\n", true}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace brivane
