@@ -59,7 +59,7 @@ class Runner:
             # Let the load finish and the helpers settle before weighing.
             time.sleep(self.settle)
             tree = harness.process_tree(proc.pid)
-            pss = sum(harness.pss_kib(p) for p in tree)
+            memory = [harness.memory_kib(p) for p in tree]
             self.desktop.run(["wmctrl", "-i", "-c", windows[0]])
             try:
                 status = proc.wait(30)
@@ -72,7 +72,8 @@ class Runner:
         return {
             "first_request_ms": (first.time - started) * 1000,
             "report_ms": (report.time - started) * 1000,
-            "pss_kib": pss,
+            "pss_kib": sum(m["pss"] for m in memory),
+            "uss_kib": sum(m["uss"] for m in memory),
             "processes": len(tree),
             "exit_status": status,
         }
@@ -125,7 +126,8 @@ def main():
                 print(f"  {kind:<11} run {i + 1:>2}: first request "
                       f"{results[kind][-1]['first_request_ms']:7.1f} ms, report "
                       f"{results[kind][-1]['report_ms']:7.1f} ms, PSS "
-                      f"{results[kind][-1]['pss_kib'] / 1024:6.1f} MiB "
+                      f"{results[kind][-1]['pss_kib'] / 1024:6.1f} MiB, USS "
+                      f"{results[kind][-1]['uss_kib'] / 1024:6.1f} MiB "
                       f"({results[kind][-1]['processes']} processes)", flush=True)
     finally:
         standin.stop()
@@ -134,17 +136,24 @@ def main():
 
     rows = [("first request (ms)", "first_request_ms", 1),
             ("page report (ms)", "report_ms", 1),
-            ("PSS of tree (MiB)", "pss_kib", 1 / 1024)]
+            ("PSS of tree (MiB)", "pss_kib", 1 / 1024),
+            ("USS of tree (MiB)", "uss_kib", 1 / 1024)]
     summary = {}
     print(f"\nstart-up, {args.runs} runs each, medians:")
-    print(f"  {'':<20}{'baseline':>12}{'application':>14}{'ratio':>8}")
+    print(f"  {'':<20}{'baseline':>12}{'application':>14}{'ratio':>8}"
+          f"   spread (min-max) baseline | application")
     for label, key, scale in rows:
         base = statistics.median(r[key] for r in results["baseline"])
         app = statistics.median(r[key] for r in results["application"])
         ratio = app / base if base else float("inf")
         summary[key] = {"baseline": base, "application": app, "ratio": ratio}
-        print(f"  {label:<20}{base * scale:>12.1f}{app * scale:>14.1f}{ratio:>8.3f}")
-    ratios = {k: v["ratio"] for k, v in summary.items()}
+        spread = " | ".join(
+            f"{min(r[key] for r in results[k]) * scale:.1f}-"
+            f"{max(r[key] for r in results[k]) * scale:.1f}" for k in ("baseline", "application"))
+        print(f"  {label:<20}{base * scale:>12.1f}{app * scale:>14.1f}{ratio:>8.3f}   {spread}")
+    # USS is shown for reading PSS on a busy machine (other processes mapping
+    # the same libraries lower everyone's PSS); the goal is on the first three.
+    ratios = {k: v["ratio"] for k, v in summary.items() if k != "uss_kib"}
     met = all(r <= GOAL for r in ratios.values())
     print(f"goal (every ratio at most {GOAL}): {'met' if met else 'not met'}")
     if args.json:

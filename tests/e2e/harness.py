@@ -188,16 +188,24 @@ def process_tree(root: int) -> list[int]:
     return tree
 
 
-def pss_kib(pid: int) -> int:
-    """Proportional set size of one process, in KiB (0 if it is gone)."""
+def memory_kib(pid: int) -> dict[str, int]:
+    """From /proc/<pid>/smaps_rollup, in KiB: "pss" (proportional set size)
+    and "uss" (pages no other process maps); zeros if the process is gone."""
+    fields = {"Pss": 0, "Private_Clean": 0, "Private_Dirty": 0}
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                key = line.split(":", 1)[0]
+                if key in fields:
+                    fields[key] = int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return {"pss": fields["Pss"], "uss": fields["Private_Clean"] + fields["Private_Dirty"]}
+
+
+def pss_kib(pid: int) -> int:
+    """Proportional set size of one process, in KiB (0 if it is gone)."""
+    return memory_kib(pid)["pss"]
 
 
 # --------------------------------------------------------------------------
