@@ -606,11 +606,12 @@ class StandIn:
             try:
                 self._server = _ThreadingServer((self.host, self.port), RequestHandler)
                 break
-            except OSError:
+            except OSError as exc:
                 # The previous test's server or application may still be
                 # releasing the port.
                 if time.monotonic() > deadline:
-                    raise
+                    raise HarnessError(f"cannot listen on {self.host}:{self.port} for the "
+                                       f"stand-in web application: {exc}") from exc
                 time.sleep(0.2)
         self._thread = threading.Thread(target=self._server.serve_forever,
                                         kwargs={"poll_interval": 0.1}, daemon=True)

@@ -46,11 +46,10 @@ def test_window_has_title_size_and_is_centred_in_work_area(desktop, standin, lau
     app.screenshot("window")
 
 
-def test_window_is_one_of_the_brivane_program(desktop, app):
+def test_window_is_one_of_the_brivane_program(app):
     # Window managers and the desktop entry's StartupWMClass match on this,
     # whatever the executable is called.
     assert app.window_property("WM_CLASS").split("=", 1)[1].strip() == '"brivane", "Brivane"'
-    assert desktop.find_windows(".*", pid=app.pid) == [app.window]
 
 
 @pytest.mark.parametrize("desktop_options", [{"screen": "1024x768x24", "wm": False}])
@@ -80,7 +79,7 @@ def test_window_cannot_be_made_smaller_than_900_by_600(app):
     assert size.width >= 1400
 
 
-def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, launch):
+def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, desktop, launch):
     app = launch()
     report = standin.wait_report("root")
     assert report.param("flag") == "true"
@@ -90,7 +89,9 @@ def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, launch
     documents = [r for r in standin.requests if r.path != "/favicon.ico"]
     first = documents[0]
     assert (first.method, first.target, first.host) == ("GET", "/", "127.0.0.1:47380")
-    # One start page, loaded once.
+    # One window, one start page, loaded once.
+    time.sleep(1)
+    assert desktop.find_windows(".*", pid=app.pid) == [app.window]
     assert standin.count(lambda r: r.target == "/") == 1
     assert app.returncode is None
 
