@@ -52,14 +52,15 @@ def test_window_is_one_of_the_brivane_program(app):
     assert app.window_property("WM_CLASS").split("=", 1)[1].strip() == '"brivane", "Brivane"'
 
 
-@pytest.mark.parametrize("desktop_options", [{"screen": "1024x768x24", "wm": False}])
+@pytest.mark.parametrize("desktop_options", [{"screen": "1023x767x24", "wm": False}])
 def test_window_overhangs_a_small_screen_equally(desktop, launch):
     # Without a window manager the X server keeps the position and size the
     # application asks for, so an oversized window is seen exactly as placed.
+    # Odd overhangs: rounding toward zero, not down.
     app = launch()
     content = app.geometry()
     assert (content.width, content.height) == (1280, 820)
-    assert (content.x, content.y) == (centred(0, 1024, 1280), centred(0, 768, 820)) == (-128, -26)
+    assert (content.x, content.y) == (centred(0, 1023, 1280), centred(0, 767, 820)) == (-128, -26)
 
 
 def test_window_cannot_be_made_smaller_than_900_by_600(app):
@@ -74,9 +75,8 @@ def test_window_cannot_be_made_smaller_than_900_by_600(app):
                              what="the window to react to the second resize")
     assert (size.width, size.height) == (1000, 600)
     app.resize(1400, 900)
-    size = app.wait_geometry(lambda g: (g.width, g.height) == (1400, 900),
-                             what="the window to grow to 1400x900")
-    assert size.width >= 1400
+    app.wait_geometry(lambda g: (g.width, g.height) == (1400, 900),
+                      what="the window to grow to 1400x900")
 
 
 def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, desktop, launch):
