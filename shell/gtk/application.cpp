@@ -100,6 +100,10 @@ class GtkApp final : public App, private WindowInspector, private PageEvents {
   Result<int> run() {
     app_.reset(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
+    // Window managers and desktop entries know the program by this name, whatever the
+    // executable file is called.
+    GCharPtr program(g_ascii_strdown(context_.product_name.c_str(), -1));
+    g_set_prgname(program.get());
     g_set_application_name(context_.product_name.c_str());
     g_signal_connect(app_.get(), "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
