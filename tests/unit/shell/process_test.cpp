@@ -1,0 +1,51 @@
+#include "shell/core/process.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+// Runs through any stack; the volatile frame keeps the calls from being folded
+// into a loop. The limit only keeps the compiler from calling it endless.
+volatile int g_limit = 1 << 30;
+int recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= g_limit) return frame[0];
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(PrepareProcessDeathTest, AStackOverflowIsReportedBeforeTheAbort) {
+  EXPECT_DEATH(
+      {
+        prepare_process("main");
+        recurse(0);
+      },
+      "thread 'main' has overflowed its stack");
+}
+
+TEST(PrepareProcessDeathTest, ReopensClosedStandardDescriptorsAndNamesTheThread) {
+  EXPECT_EXIT(
+      {
+        ::close(STDIN_FILENO);
+        prepare_process("main");
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        struct sigaction pipe_action {};
+        sigaction(SIGPIPE, nullptr, &pipe_action);
+        const bool ok = ::fcntl(STDIN_FILENO, F_GETFD) != -1 && std::strcmp(name, "main") == 0 &&
+                        pipe_action.sa_handler == SIG_IGN;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace shell
