@@ -1,0 +1,83 @@
+#include "config/config_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "config/context.hpp"
+#include "shell/core/page_set.hpp"
+#include "shell/core/permissions.hpp"
+
+namespace brivane {
+namespace {
+
+TEST(ConfigRecord, TheCompiledInRecordHoldsTheProjectsValues) {
+  auto parsed = parse_config_record(config_record_text());
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const ConfigRecord& record = parsed.value();
+  EXPECT_EQ(record.product_name, "Brivane");
+  EXPECT_EQ(record.version, "0.1.0");
+  EXPECT_EQ(record.identifier, "com.talvent.brivane.desktop");
+  EXPECT_FALSE(record.main_executable_name.has_value());
+  // The folder that really holds the local pages, relative to config/.
+  EXPECT_EQ(record.front_end_directory, "../pages");
+  EXPECT_FALSE(record.development_url.has_value());
+  EXPECT_TRUE(record.windows.is_array() && record.windows.empty());
+  EXPECT_FALSE(record.tray_icon.has_value());
+  EXPECT_FALSE(record.content_security_policy.has_value());
+  EXPECT_FALSE(record.development_content_security_policy.has_value());
+  EXPECT_FALSE(record.custom_response_headers.has_value());
+  EXPECT_EQ(record.page_isolation, "plain");
+  EXPECT_TRUE(record.capabilities.empty());
+  EXPECT_EQ(record.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                    "icons/128x128@2x.png", "icons/icon.icns",
+                                                    "icons/icon.ico"}));
+  EXPECT_EQ(record.macos_minimum_system_version, "10.13");
+}
+
+TEST(ConfigRecord, PluginSettingsHoldOnlyTheDeepLinkSchemes) {
+  auto record = parse_config_record(config_record_text());
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ(record.value().plugins.size(), 1u);
+  const nlohmann::json* deep_link = record.value().plugin_settings("deep-link");
+  ASSERT_NE(deep_link, nullptr);
+  EXPECT_EQ(*deep_link, nlohmann::json::parse(R"({"desktop": {"schemes": ["brivane"]}})"));
+  EXPECT_EQ(record.value().plugin_settings("opener"), nullptr);
+  EXPECT_EQ(record.value().plugin_settings("menu"), nullptr);
+}
+
+TEST(ConfigRecord, RefusesRecordsThatAreMalformed) {
+  const char* cases[] = {
+      "", "{}", "[]", R"({"identity": {"product_name": 1}})", "{\"identity\": {}} trailing",
+  };
+  for (const char* text : cases) {
+    EXPECT_FALSE(parse_config_record(text).ok()) << text;
+  }
+}
+
+TEST(PackageInfo, IsParsedWithItsSemanticVersion) {
+  auto info = parse_package_info(package_info_text());
+  ASSERT_TRUE(info.ok()) << info.error().message;
+  EXPECT_EQ(info.value().name, "Brivane");
+  EXPECT_EQ(info.value().package_name, "brivane-desktop");
+  EXPECT_EQ(info.value().authors, "you");
+  EXPECT_EQ(info.value().version, (shell::Version{0, 1, 0, "", ""}));
+  auto bad = parse_package_info(
+      R"({"name": "B", "version": "0.1", "authors": "", "description": "", "package_name": "b"})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().message.find("\"0.1\" is not a semantic version"), std::string::npos);
+}
+
+TEST(Context, IsBuiltOnABuilderThreadWithEverythingCompiledIn) {
+  const shell::Context context = build_context_on_builder_thread();
+  EXPECT_EQ(context.product_name, "Brivane");
+  EXPECT_EQ(context.identifier, "com.talvent.brivane.desktop");
+  EXPECT_EQ(context.default_window_icon.width, 32u);
+  EXPECT_EQ(context.default_window_icon.rgba.size(), 4096u);
+  ASSERT_NE(context.pages, nullptr);
+  EXPECT_TRUE(context.pages->get("/index.html").has_value());
+  ASSERT_NE(context.permissions, nullptr);
+  EXPECT_EQ(context.permissions->tables().allowed.size(), 95u);
+  EXPECT_TRUE(context.plugin_settings.contains("deep-link"));
+}
+
+}  // namespace
+}  // namespace brivane
