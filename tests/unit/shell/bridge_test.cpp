@@ -1,0 +1,107 @@
+#include "shell/core/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/support/fake_app.hpp"
+
+namespace shell {
+namespace {
+
+// A plug-in of group "probe" that answers "echo" with its arguments.
+class Probe final : public Plugin {
+ public:
+  std::string_view name() const override { return "probe"; }
+  bool invoke(App&, const Invocation& invocation, const Reply& reply) override {
+    if (invocation.operation != "echo") return false;
+    seen.push_back(invocation);
+    reply(invocation.args);
+    return true;
+  }
+  std::vector<Invocation> seen;
+};
+
+struct Outcome {
+  bool ok = false;
+  std::string text;  // the error, or the value's JSON
+};
+
+Outcome dispatch(Bridge& bridge, const char* message, bool local) {
+  Outcome outcome;
+  auto request = parse_bridge_message(nlohmann::json::parse(message));
+  if (!request) return {false, "malformed"};
+  Caller caller{"main", "main", local ? "brivane-local://localhost/" : "https://app/", local};
+  bridge.dispatch(std::move(*request), caller, [&](Result<nlohmann::json> result) {
+    outcome.ok = result.ok();
+    outcome.text = result ? result.value().dump() : result.error().message;
+  });
+  return outcome;
+}
+
+TEST(Bridge, TheAuthorityDecidesAndThePluginOfTheGroupAnswers) {
+  testing_support::FakeApp app;
+  app.add(std::make_unique<Probe>());
+  // Allows local callers only, and hands the group a scope.
+  Authority authority = [](Invocation& invocation) -> Result<void> {
+    if (!invocation.caller.local) return Error{acl_refusal(invocation.command)};
+    invocation.scope.allow.push_back({{"url", "https://*"}});
+    return success();
+  };
+  bool builtin_called = false;
+  Bridge bridge(app, authority, [&](App&, const Invocation&, const Reply&) {
+    builtin_called = true;
+    return false;
+  });
+
+  struct Case {
+    const char* message;
+    bool local;
+    bool ok;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"({"cmd": "plugin:probe|echo", "args": {"a": 1}})", true, true, R"({"a":1})"},
+      {R"({"cmd": "plugin:probe|echo"})", true, true, "{}"},
+      {R"({"cmd": "plugin:probe|echo", "args": {"a": 1}})", false, false,
+       "Command plugin:probe|echo not allowed by ACL"},
+      {R"({"cmd": "plugin:probe|other"})", true, false,
+       "Command plugin:probe|other not allowed by ACL"},
+      {R"({"cmd": "plugin:nobody|thing"})", true, false,
+       "Command plugin:nobody|thing not allowed by ACL"},
+      {R"({"cmd": "greet"})", true, false, "Command greet not allowed by ACL"},
+      {R"({"cmd": "plugin:|x"})", true, false, "Command plugin:|x not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = dispatch(bridge, c.message, c.local);
+    EXPECT_EQ(outcome.ok, c.ok) << c.message;
+    EXPECT_EQ(outcome.text, c.text) << c.message;
+  }
+  EXPECT_TRUE(builtin_called);  // asked for the group no plug-in owns
+  auto* probe = app.plugin_as<Probe>("probe");
+  ASSERT_EQ(probe->seen.size(), 2u);
+  EXPECT_EQ(probe->seen[0].group, "probe");
+  EXPECT_EQ(probe->seen[0].scope.allow.size(), 1u);
+}
+
+TEST(Bridge, WithoutAnAuthorityNothingIsAllowed) {
+  testing_support::FakeApp app;
+  app.add(std::make_unique<Probe>());
+  Bridge bridge(app, Authority(), CommandHandler());
+  const Outcome outcome = dispatch(bridge, R"({"cmd": "plugin:probe|echo"})", true);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text, "Command plugin:probe|echo not allowed by ACL");
+}
+
+TEST(ParseBridgeMessage, TakesOnlyACommandTextWithObjectArguments) {
+  EXPECT_TRUE(parse_bridge_message(nlohmann::json::parse(R"({"cmd": "x", "args": null})")));
+  const char* refused[] = {R"([])", R"({"args": {}})", R"({"cmd": 5})",
+                           R"({"cmd": "x", "args": [1]})", R"("plugin:a|b")"};
+  for (const char* text : refused) {
+    EXPECT_FALSE(parse_bridge_message(nlohmann::json::parse(text))) << text;
+  }
+}
+
+}  // namespace
+}  // namespace shell
