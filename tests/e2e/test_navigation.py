@@ -1,0 +1,304 @@
+"""Which navigations the main window makes and which it hands to the default
+browser, seen from outside: what the stand-in web application is asked for,
+what the stand-in browser is given, what reaches the outside world (through a
+recording proxy every non-loopback request of the application goes through),
+and which windows there are.
+
+Pages hold still at "gates" (/gate?name=N, answered when the test opens N), so
+that every "nothing happened" is checked after a later step of the same page
+has been seen, never after a blind sleep."""
+
+import json
+import urllib.parse
+
+import pytest
+
+from harness import ORIGIN, flag_page
+from navigation_support import Gates, RecordingProxy, app_windows, click_with, settle_browser
+
+FULL_WINDOW_LINK = ("position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
+                    "background:#dde6f0;font-size:40px")
+# Well inside the web view whatever the menu bar's height: the link covers it all.
+CLICK_AT = (640, 480)
+
+
+@pytest.fixture
+def proxy():
+    p = RecordingProxy()
+    yield p
+    p.stop()
+
+
+@pytest.fixture
+def gates(standin):
+    g = Gates(standin)
+    yield g
+    g.open_all()  # let no page hold a server thread
+
+
+@pytest.fixture
+def start(launch, proxy):
+    """Starts the application with everything outside loopback sent to the proxy."""
+    def run(*args, **kw):
+        return launch(*args, env=proxy.env(), **kw)
+    return run
+
+
+def page(name: str, script: str, body: str = "") -> str:
+    """A stand-in page with the gate helpers; ``script`` runs once the page
+    has reported itself, with ``nonce`` naming this document."""
+    return flag_page(name, head=Gates.GATE_SCRIPT, body=body + f"""
+<script>
+var nonce = String(Math.random()).slice(2) + String(Date.now());
+window.__reported.then(function () {{
+{script}
+}});
+</script>""")
+
+
+def documents(standin, path: str) -> int:
+    return standin.count(lambda r: r.path == path)
+
+
+def outside_requests(proxy, clicked_link: str | None = None):
+    """What the application sent outside loopback. When a page follows a link,
+    the web engine opens a connection to the link's host ahead of the
+    navigation decision (a CONNECT, with no request in it); that one is left
+    out. A plain-http request, or a connection to any other host, is not."""
+    spared = None
+    if clicked_link:
+        parts = urllib.parse.urlsplit(clicked_link)
+        if parts.scheme == "https":
+            spared = f"{parts.hostname}:{parts.port or 443}"
+    return [r for r in proxy.seen() if not (r.method == "CONNECT" and r.target == spared)]
+
+
+# --------------------------------------------------------------------------
+# Main-frame navigations to sign-in pages
+
+GOOGLE = ("https://accounts.google.com/o/oauth2/v2/auth?client_id=desk&"
+          "redirect_uri=http%3A%2F%2F127.0.0.1%3A47291%2F&state=S1#frag=1")
+APPLE_FORM_ACTION = "https://appleid.apple.com/auth/authorize"
+YOUTUBE = "https://accounts.youtube.com/accounts/SetSID?ssdc=1&continue=back#top"
+
+# (id, markup, how the page starts the navigation, URL the browser must get,
+#  stand-in path that must never be asked for)
+#
+# Where a link is followed (also with a script's click()), the web engine opens a
+# connection to the link's host ahead of the decision; see outside_requests. The
+# plain-http link shows that nothing is asked of the host all the same.
+DIVERTED = [
+    ("google-by-location", "", f"location.href = {json.dumps(GOOGLE)};", GOOGLE, None),
+    ("apple-by-form",
+     f"""<form id="f" method="get" action="{APPLE_FORM_ACTION}">
+         <input type="hidden" name="client_id" value="com.talvent.web">
+         <input type="hidden" name="state" value="a b/c"></form>""",
+     'document.getElementById("f").submit();',
+     APPLE_FORM_ACTION + "?client_id=com.talvent.web&state=a+b%2Fc", None),
+    ("youtube-by-link", f'<a id="a" href="{YOUTUBE}">sign in</a>',
+     'document.getElementById("a").click();', YOUTUBE, None),
+    ("google-http-by-link",
+     '<a id="a" href="http://accounts.google.com/ServiceLogin?service=mail#x">x</a>',
+     'document.getElementById("a").click();',
+     "http://accounts.google.com/ServiceLogin?service=mail#x", None),
+    ("capital-host-by-link",
+     '<a id="a" href="https://ACCOUNTS.Google.COM/ServiceLogin?Continue=Home#Top">x</a>',
+     'document.getElementById("a").click();',
+     "https://accounts.google.com/ServiceLogin?Continue=Home#Top", None),
+    ("own-page-with-sign-in-host-in-query", "",
+     'location.href = "/return?next=https://appleid.apple.com/auth";',
+     ORIGIN + "/return?next=https://appleid.apple.com/auth", "/return"),
+    ("desktop-login", "",
+     'location.href = "/desktop-login?return=%2Fhome&x=1#section";',
+     ORIGIN + "/desktop-login?return=%2Fhome&x=1#section", "/desktop-login"),
+    ("desktop-login-prefix-by-link", '<a id="a" href="/desktop-login-help">help</a>',
+     'document.getElementById("a").click();',
+     ORIGIN + "/desktop-login-help", "/desktop-login-help"),
+]
+
+
+@pytest.mark.parametrize("markup,trigger,expected,never", [c[1:] for c in DIVERTED],
+                         ids=[c[0] for c in DIVERTED])
+def test_sign_in_navigation_goes_to_the_browser_and_the_page_stays(
+        standin, browser, gates, proxy, start, markup, trigger, expected, never):
+    standin.route("/", page("root", body=markup, script=f"""
+  {trigger}
+  __note("/triggered", {{nonce: nonce}})
+    .then(function () {{ return __gate("diverted"); }})
+    .then(function () {{ return __note("/still-here", {{nonce: nonce, href: location.href}}); }})
+    .then(function () {{ return __gate("leave"); }})
+    .then(function () {{ location.href = "/after"; }});"""))
+    standin.route("/after", flag_page("after"))
+    for path in ("/return", "/desktop-login", "/desktop-login-help"):
+        standin.route(path, flag_page(path))
+    app = start()
+
+    triggered = standin.wait_for("/triggered")
+    assert browser.wait_for_url(expected) == expected
+    gates.open("diverted")
+    # The same document is still there and still running.
+    still = standin.wait_for("/still-here")
+    assert still.param("nonce") == triggered.param("nonce")
+    assert still.param("href") == ORIGIN + "/"
+
+    # An ordinary navigation of the same page proceeds.
+    gates.open("leave")
+    assert standin.wait_report("after").param("href") == ORIGIN + "/after"
+
+    settle_browser(browser)
+    assert browser.urls() == [expected]
+    by_link = expected if "click()" in trigger else None
+    assert outside_requests(proxy, by_link) == [], "the sign-in host was asked for something"
+    assert documents(standin, "/") == 1
+    if never:
+        assert documents(standin, never) == 0
+    assert app_windows(app) == [app.window]
+
+
+def test_ordinary_navigations_proceed_and_the_path_test_is_case_sensitive(
+        standin, browser, proxy, start):
+    standin.route("/", page("root", 'location.href = "/second?from=root#part";'))
+    standin.route("/second", page("second", body='<a id="a" href="/Desktop-Login?x=1">in</a>',
+                                  script='document.getElementById("a").click();'))
+    standin.route("/Desktop-Login", flag_page("Desktop-Login"))
+    app = start()
+
+    assert standin.wait_report("second").param("href") == ORIGIN + "/second?from=root#part"
+    assert standin.wait_report("Desktop-Login").param("href") == ORIGIN + "/Desktop-Login?x=1"
+    settle_browser(browser)
+    assert browser.urls() == []
+    assert proxy.seen() == []
+    assert app_windows(app) == [app.window]
+
+
+# --------------------------------------------------------------------------
+# Embedded frames
+
+FRAME_SIGN_IN = "https://appleid.apple.com/auth/authorize?client_id=frame&state=1#f"
+FRAME_NAVIGATION = "https://accounts.youtube.com/accounts/frame?continue=1"
+
+
+def test_frames_on_sign_in_hosts_do_not_load_and_go_to_the_browser(
+        standin, browser, gates, proxy, start):
+    standin.route("/", page("root", body=f"""
+<iframe id="signin" src="{FRAME_SIGN_IN}" width="300" height="150"></iframe>
+<iframe id="own" src="/frame-own" width="300" height="150"></iframe>""", script="""
+  function state(id) {
+    var f = document.getElementById(id);
+    try {
+      return f.contentDocument ? "document " + f.contentWindow.location.href : "no document";
+    } catch (e) {
+      return "inaccessible " + e.name;
+    }
+  }
+  __gate("inspect").then(function () {
+    return __note("/frames", {nonce: nonce, signin: state("signin"), own: state("own")});
+  });"""))
+    # The page's own frame then navigates itself to a sign-in page.
+    standin.route("/frame-own", page("frame-own", f"""
+  __gate("frame-go").then(function () {{
+    location.href = {json.dumps(FRAME_NAVIGATION)};
+    __note("/frame-triggered", {{nonce: nonce}});
+  }});"""))
+    app = start()
+
+    standin.wait_report("root")
+    standin.wait_report("frame-own")
+    assert browser.wait_for_url(FRAME_SIGN_IN) == FRAME_SIGN_IN
+    gates.open("frame-go")
+    standin.wait_for("/frame-triggered")
+    assert browser.wait_for_url(FRAME_NAVIGATION) == FRAME_NAVIGATION
+
+    gates.open("inspect")
+    frames = standin.wait_for("/frames")
+    # The sign-in frame kept its empty initial document; the own frame stayed on
+    # its page.
+    assert frames.param("signin") == "document about:blank"
+    assert frames.param("own") == "document " + ORIGIN + "/frame-own"
+
+    settle_browser(browser)
+    assert browser.urls() == [FRAME_SIGN_IN, FRAME_NAVIGATION]
+    assert proxy.seen() == [], "a sign-in host was contacted"
+    assert documents(standin, "/") == 1
+    assert documents(standin, "/frame-own") == 1
+    assert app_windows(app) == [app.window]
+
+
+# --------------------------------------------------------------------------
+# Link clicks in the web application, with real input
+
+MARKER_LINK = "https://accounts.google.com/o/oauth2/auth?click=1#f"
+LANDED = ORIGIN + "/landed?by=click"
+
+# (step, href, target, modifier keys, whether the click's default action is
+#  taken from the web view)
+CLICKS = [
+    ("blank-https", "https://help.example.net/articles/42?from=app", "_blank", (), True),
+    ("blank-sign-in", "https://accounts.google.com/o/oauth2/auth?blank=1", "_blank", (), True),
+    ("shift", MARKER_LINK, "", ("shift",), True),
+    ("control", MARKER_LINK, "", ("ctrl",), True),
+    ("blank-ftp", "ftp://files.example.net/pub/readme.txt", "_blank", (), False),
+    ("plain", MARKER_LINK, "", (), False),
+    ("plain-own-page", LANDED, "", (), False),
+]
+
+
+def test_link_clicks_in_the_web_application(standin, browser, gates, proxy, start):
+    steps = [{"name": s, "href": h, "target": t} for s, h, t, _, _ in CLICKS]
+    standin.route("/", page("root", body=f'<a id="link" style="{FULL_WINDOW_LINK}">link</a>',
+                            script=f"""
+  var link = document.getElementById("link");
+  var current = "";
+  // Registered after the application's own listener on the window, so it
+  // sees what that one did with the click.
+  window.addEventListener("click", function (e) {{
+    __note("/clicked", {{step: current, prevented: e.defaultPrevented, trusted: e.isTrusted,
+                        shift: e.shiftKey, ctrl: e.ctrlKey, nonce: nonce}});
+  }});
+  var steps = {json.dumps(steps)};
+  var chain = Promise.resolve();
+  steps.forEach(function (step) {{
+    chain = chain.then(function () {{
+      current = step.name;
+      link.href = step.href;
+      if (step.target) link.target = step.target; else link.removeAttribute("target");
+      link.textContent = step.name;
+      return __note("/armed", {{step: step.name, nonce: nonce}});
+    }}).then(function () {{ return __gate(step.name); }});
+  }});"""))
+    standin.route("/landed", flag_page("landed"))
+    app = start()
+    standin.wait_report("root")
+
+    for name, href, target, modifiers, taken in CLICKS:
+        standin.wait_for(lambda r: r.path == "/armed" and r.param("step") == name,
+                         what=f"the link to be set up for {name}")
+        click_with(app, *CLICK_AT, modifiers=modifiers)
+        clicked = standin.wait_for(lambda r: r.path == "/clicked" and r.param("step") == name,
+                                   what=f"the page to see the click of {name}")
+        assert clicked.param("trusted") == "true"
+        assert clicked.param("shift") == str("shift" in modifiers).lower()
+        assert clicked.param("ctrl") == str("ctrl" in modifiers).lower()
+        assert clicked.param("prevented") == str(taken).lower(), name
+        if name == "plain":
+            # Navigates, meets the policy: the sign-in page goes to the browser
+            # and the page stays.
+            assert browser.wait_for_url(MARKER_LINK) == MARKER_LINK
+        gates.open(name)
+
+    landed = standin.wait_report("landed")
+    assert landed.param("href") == LANDED
+
+    settle_browser(browser)
+    # Only the plain click on the sign-in link reached the browser.
+    assert browser.urls() == [MARKER_LINK]
+    # The plain click on the sign-in link lets the engine connect ahead to
+    # its host; nothing else reaches outside.
+    assert outside_requests(proxy, MARKER_LINK) == [], "a link click loaded something outside"
+    # Every click before the last one left the first document in place.
+    assert documents(standin, "/") == 1
+    assert {r.param("nonce") for r in standin.matching("/clicked")} == \
+        {standin.matching("/armed")[0].param("nonce")}
+    assert sorted({r.path for r in standin.requests} - {"/favicon.ico"}) == \
+        ["/", "/armed", "/clicked", "/gate", "/landed", "/report"]
+    assert app_windows(app) == [app.window]
