@@ -1,0 +1,73 @@
+// Start page of the end-to-end tests' local page set. It asks the native side for
+// what a local page of the main window may (and may not) do, and reports every answer
+// to the stand-in web application as /report?page=local&check=<name>&...
+const STANDIN = "http://127.0.0.1:47380";
+const ipc = window.__BRIVANE_IPC__;
+// Tells this document from any later one: a page that reloads gets a new id.
+const documentId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+
+function report(check, fields = {}) {
+  const query = new URLSearchParams({ page: "local", check, doc: documentId, ...fields });
+  return new Promise((done) => {
+    const beacon = new Image();
+    beacon.onload = beacon.onerror = () => done();
+    beacon.src = `${STANDIN}/report?${query}`;
+  });
+}
+
+// Invokes one operation and reports its outcome: ok=true with the answer as JSON, or
+// ok=false with the rejection's text.
+async function ask(check, command, args) {
+  try {
+    const value = await ipc.invoke(command, args);
+    await report(check, { ok: "true", value: JSON.stringify(value ?? null) });
+  } catch (error) {
+    await report(check, { ok: "false", error: String(error) });
+  }
+}
+
+async function run() {
+  await report("loaded", {
+    href: location.href,
+    ipc: typeof ipc,
+    innerWidth: String(window.innerWidth),
+    innerHeight: String(window.innerHeight),
+  });
+  if (!ipc) return;
+  await ask("name", "plugin:app|name");
+  await ask("version", "plugin:app|version");
+  await ask("title", "plugin:window|title");
+  await ask("get-current", "plugin:deep-link|get_current");
+  await ask("open-file-url", "plugin:opener|open_url", { url: "file:///etc/hostname" });
+
+  // An event this page raises comes back to its own subscription.
+  try {
+    await ipc.listen("brivane-e2e://echo", (event) => {
+      report("echo", { event: event.event, payload: JSON.stringify(event.payload) });
+    });
+    await ipc.emit("brivane-e2e://echo", { said: "hello" });
+  } catch (error) {
+    await report("echo", { error: String(error) });
+  }
+
+  // Operations outside the permitted set: neither may change the window.
+  await ask("set-size", "plugin:window|set_size", { value: { width: 400, height: 300 } });
+  await ask("close", "plugin:window|close");
+  await report("done");
+}
+
+document.getElementById("status").addEventListener("click", () => {
+  report("status", { href: location.href });
+});
+
+// What the operating system does when it hands the application a sign-in link.
+document.getElementById("hand-back").addEventListener("click", async () => {
+  try {
+    await ipc.emit("deep-link://new-url", ["brivane://x?token=t"]);
+    await report("hand-back", { ok: "true" });
+  } catch (error) {
+    await report("hand-back", { ok: "false", error: String(error) });
+  }
+});
+
+run();
