@@ -42,10 +42,11 @@ using WindowCommand = void (*)(WindowTarget&);
 
 void show_about(WindowTarget& t) {
   // Name and version only: no rights notice, no credits. Joining the application lets
-  // its accelerators (Quit) work while the dialog has the focus.
+  // its accelerators (Quit) work while the dialog has the focus. The window's icon is
+  // the logo; without one GTK would show its missing-image icon there.
   gtk_show_about_dialog(t.window, "application", gtk_window_get_application(t.window),
                         "program-name", t.program_name.c_str(), "version", t.version.c_str(),
-                        nullptr);
+                        "logo", gtk_window_get_icon(t.window), nullptr);
 }
 
 void iconify(WindowTarget& t) { gtk_window_iconify(t.window); }
