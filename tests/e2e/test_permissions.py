@@ -124,7 +124,7 @@ def _band(app, loaded, fraction: float) -> tuple[int, int]:
     return content.width // 2, top + int(inner * fraction)
 
 
-def test_local_page_reads_the_application_name_and_version(standin, local):
+def test_local_page_gets_name_version_and_the_other_permitted_answers(standin, local):
     app, loaded = local
     assert loaded.param("href") == LOCAL_START
     assert loaded.param("ipc") == "object"
@@ -132,6 +132,10 @@ def test_local_page_reads_the_application_name_and_version(standin, local):
                          ("title", '"Brivane"'), ("get-current", "null")):
         report = _check(standin, check)
         assert (report.param("ok"), report.param("value")) == ("true", value), check
+    # Permitted, but carried out by nothing here: the answer says so.
+    tray = _check(standin, "tray")
+    assert (tray.param("ok"), tray.param("error")) == (
+        "false", "plugin:tray|new is not available on this platform")
     # The page hears the events it raises.
     echo = _check(standin, "echo")
     assert (echo.param("event"), echo.param("payload")) == ("brivane-e2e://echo",

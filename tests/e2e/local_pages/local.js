@@ -39,6 +39,8 @@ async function run() {
   await ask("title", "plugin:window|title");
   await ask("get-current", "plugin:deep-link|get_current");
   await ask("open-file-url", "plugin:opener|open_url", { url: "file:///etc/hostname" });
+  // Permitted, but there is no tray on this platform.
+  await ask("tray", "plugin:tray|new", {});
 
   // An event this page raises comes back to its own subscription.
   try {
