@@ -10,7 +10,7 @@ import os
 import uuid
 
 import harness
-from harness import ORIGIN, flag_page, wait_until
+from harness import ORIGIN, wait_until
 from navigation_support import app_windows, settle_browser
 
 
@@ -56,6 +56,14 @@ def other_instances(home, binary: str, running_pid: int) -> list[int]:
     return found
 
 
+def gio_open(desktop, procs, artifacts, link: str):
+    """`gio open LINK` on the test's desktop. Its output goes to a file: an
+    application it starts inherits the descriptors and keeps them open."""
+    log = artifacts / "gio-open.log"
+    proc = procs.spawn(["gio", "open", link], desktop.env, stdout=log, stderr=log)
+    assert proc.wait(60) == 0, log.read_text()
+
+
 def test_cold_start_with_a_token_link_loads_the_hand_back_once(standin, desktop, launch):
     app = launch("brivane://auth?token=abc")
     wait_hand_back(standin, "/?desktopToken=abc")
@@ -82,12 +90,12 @@ def test_a_second_process_hands_its_link_to_the_running_one(standin, desktop, la
 
 
 def test_gio_open_of_a_link_reaches_the_running_instance(
-        standin, desktop, home, launch, app_binary, scheme_handler):
+        standin, desktop, procs, artifacts, home, launch, app_binary, scheme_handler):
     scheme_handler()
     app = launch()
     standin.wait_report("root")
 
-    desktop.run(["gio", "open", "brivane://auth?token=from%20gio%3A1"], timeout=60)
+    gio_open(desktop, procs, artifacts, "brivane://auth?token=from%20gio%3A1")
     wait_hand_back(standin, "/?desktopToken=from%20gio%3A1")
     # The process GIO started hands over and ends.
     wait_until(lambda: not other_instances(home, app_binary, app.pid), 60,
@@ -98,8 +106,22 @@ def test_gio_open_of_a_link_reaches_the_running_instance(
     assert desktop.find_windows() == [app.window]
 
 
+def test_gio_open_starts_the_application_with_its_link(
+        standin, desktop, procs, artifacts, home, launch, app_binary, scheme_handler):
+    scheme_handler()
+    gio_open(desktop, procs, artifacts, "brivane://auth?token=started")
+    wait_hand_back(standin, "/?desktopToken=started")
+    windows = wait_until(desktop.find_windows, 60, "the application's window")
+    started = other_instances(home, app_binary, running_pid=-1)
+    assert len(started) == 1
+    last = settle(standin, launch)
+
+    assert hand_backs(standin) == ["/?desktopToken=started", last]
+    assert desktop.find_windows() == windows and len(windows) == 1
+    assert other_instances(home, app_binary, running_pid=-1) == started
+
+
 def test_links_without_a_token_change_nothing(standin, desktop, launch):
-    standin.route("/", flag_page("root"))
     app = launch()
     standin.wait_report("root")
 
