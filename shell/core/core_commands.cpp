@@ -27,15 +27,20 @@ std::string env_or(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-// The freedesktop base directories, by the names pages use for them.
-std::optional<std::string> base_directory(std::string_view name) {
+// The freedesktop base directories, by the names pages use for them; the App* ones
+// are the application's own folder inside them.
+std::optional<std::string> base_directory(std::string_view name, const std::string& identifier) {
   const std::string home = env_or("HOME", "/");
+  const std::string config = env_or("XDG_CONFIG_HOME", home + "/.config");
+  const std::string data = env_or("XDG_DATA_HOME", home + "/.local/share");
+  const std::string cache = env_or("XDG_CACHE_HOME", home + "/.cache");
   if (name == "Home") return home;
-  if (name == "Config" || name == "AppConfig") return env_or("XDG_CONFIG_HOME", home + "/.config");
-  if (name == "Data" || name == "AppData" || name == "LocalData" || name == "AppLocalData") {
-    return env_or("XDG_DATA_HOME", home + "/.local/share");
-  }
-  if (name == "Cache" || name == "AppCache") return env_or("XDG_CACHE_HOME", home + "/.cache");
+  if (name == "Config") return config;
+  if (name == "Data" || name == "LocalData") return data;
+  if (name == "Cache") return cache;
+  if (name == "AppConfig") return config + "/" + identifier;
+  if (name == "AppData" || name == "AppLocalData") return data + "/" + identifier;
+  if (name == "AppCache") return cache + "/" + identifier;
   if (name == "Temp") return env_or("TMPDIR", "/tmp");
   if (name == "Runtime") return env_or("XDG_RUNTIME_DIR", "/tmp");
   return std::nullopt;
@@ -119,7 +124,8 @@ std::string event_payload_text(const nlohmann::json& payload) {
   return payload.is_string() ? payload.get<std::string>() : payload.dump();
 }
 
-Result<nlohmann::json> path_command(std::string_view op, const nlohmann::json& args) {
+Result<nlohmann::json> path_command(std::string_view op, const nlohmann::json& args,
+                                    const std::string& identifier) {
   if (op == "join") {
     auto parts = args.find("paths");
     if (parts == args.end() || !parts->is_array()) return Error{"join needs a \"paths\" list"};
@@ -133,7 +139,7 @@ Result<nlohmann::json> path_command(std::string_view op, const nlohmann::json& a
   if (op == "resolve_directory") {
     auto directory = text_arg(args, "directory");
     if (!directory) return missing(op, "directory");
-    auto base = base_directory(*directory);
+    auto base = base_directory(*directory, identifier);
     if (!base) return Error{"unknown directory: " + *directory};
     fs::path resolved(*base);
     if (auto path = text_arg(args, "path")) resolved /= *path;
@@ -165,7 +171,7 @@ bool handle_core_command(App& app, const Invocation& inv, const Reply& reply,
         "join",     "normalize", "resolve", "resolve_directory"};
     for (auto known : kOps) {
       if (inv.operation == known) {
-        auto result = path_command(inv.operation, inv.args);
+        auto result = path_command(inv.operation, inv.args, app.context().identifier);
         reply(result ? Result<Json>(std::move(result).value()) : Result<Json>(result.error()));
         return true;
       }

@@ -41,8 +41,10 @@ class PageEvents {
 bool handle_core_command(App& app, const Invocation& invocation, const Reply& reply,
                          WindowInspector& windows, PageEvents& events);
 
-// The path group's operations on their own, for tests.
-Result<nlohmann::json> path_command(std::string_view operation, const nlohmann::json& args);
+// The path group's operations on their own. The application's own folders are named
+// after `identifier`.
+Result<nlohmann::json> path_command(std::string_view operation, const nlohmann::json& args,
+                                    const std::string& identifier);
 
 // The text form of an event payload a page emits: a text stays as it is, any other
 // JSON value is written compactly.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace shell {
 namespace {
 
@@ -25,7 +28,7 @@ TEST(PathCommand, AnswersLikeAPathLibrary) {
       {"join", R"({"paths": ["/a", "b", "../c"]})", "/a/c"},
   };
   for (const auto& c : cases) {
-    auto result = path_command(c.operation, Json::parse(c.args));
+    auto result = path_command(c.operation, Json::parse(c.args), "com.example.app");
     ASSERT_TRUE(result.ok()) << c.operation << " " << c.args;
     EXPECT_EQ(result.value(), c.expected) << c.operation << " " << c.args;
   }
@@ -39,7 +42,23 @@ TEST(PathCommand, RefusesMissingOrWrongArguments) {
       {"resolve_directory", R"({"directory": "Nowhere"})", nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(path_command(c.operation, Json::parse(c.args)).ok()) << c.operation << c.args;
+    EXPECT_FALSE(path_command(c.operation, Json::parse(c.args), "com.example.app").ok())
+        << c.operation << c.args;
+  }
+}
+
+TEST(PathCommand, ResolvesTheApplicationsOwnFoldersUnderTheBaseDirectories) {
+  setenv("XDG_DATA_HOME", "/home/u/.local/share", 1);
+  setenv("XDG_CACHE_HOME", "/home/u/.cache", 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"directory": "AppData"})", "/home/u/.local/share/com.example.app"},
+      {R"({"directory": "AppCache", "path": "x/y"})", "/home/u/.cache/com.example.app/x/y"},
+      {R"({"directory": "Data"})", "/home/u/.local/share"},
+  };
+  for (const auto& [args, expected] : cases) {
+    auto result = path_command("resolve_directory", Json::parse(args), "com.example.app");
+    ASSERT_TRUE(result.ok()) << args;
+    EXPECT_EQ(result.value(), expected) << args;
   }
 }
 
