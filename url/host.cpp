@@ -20,16 +20,6 @@ int hex_digit_value(char c) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-void append_decimal(std::string& out, std::uint32_t n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
 // Values above this cannot be part of any IPv4 address; parsing saturates here so
 // long inputs do not overflow.
 constexpr std::uint64_t kIpv4NumberCap = std::uint64_t{1} << 40;
@@ -225,6 +215,18 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
   out.push_back(']');
 }
 
+}  // namespace
+
+void append_decimal(std::string& out, std::uint32_t n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
 bool is_forbidden_host_code_point(unsigned char b) {
   switch (b) {
     case 0x00:
@@ -249,8 +251,6 @@ bool is_forbidden_host_code_point(unsigned char b) {
       return false;
   }
 }
-
-}  // namespace
 
 bool parse_ipv6(std::string_view input, std::string& out) {
   const auto address = parse_ipv6_address(input);

@@ -1,6 +1,7 @@
 // The host parser and serializer of the WHATWG URL Standard. Internal to the url library.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,11 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out);
 bool parse_ipv6(std::string_view input, std::string& out);
 bool parse_opaque_host(std::string_view input, std::string& out);
 bool ends_in_a_number(std::string_view domain);
+
+// The Standard's forbidden host code points, for one byte of ASCII.
+bool is_forbidden_host_code_point(unsigned char b);
+
+// Appends `n` in decimal.
+void append_decimal(std::string& out, std::uint32_t n);
 
 }  // namespace url::detail

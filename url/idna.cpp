@@ -1,5 +1,7 @@
 #include "url/idna.hpp"
 
+#include "url/host.hpp"
+
 #include <unicode/uidna.h>
 
 #include <algorithm>
@@ -11,26 +13,10 @@
 namespace url::detail {
 namespace {
 
+// The forbidden domain code points: the forbidden host code points, C0 controls, "%"
+// and DEL.
 bool is_forbidden_domain_code_point(unsigned char b) {
-  switch (b) {
-    case '#':
-    case '%':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-    case ' ':
-      return true;
-    default:
-      return b <= 0x1F || b == 0x7F;
-  }
+  return is_forbidden_host_code_point(b) || b <= 0x1F || b == '%' || b == 0x7F;
 }
 
 // ICU ships the mapping table of its own Unicode version. UTS #46 maps each code point

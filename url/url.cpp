@@ -102,16 +102,6 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-void append_decimal(std::string& out, unsigned n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
 }  // namespace
 
 class Parser {
@@ -610,7 +600,7 @@ bool Parser::port_state() {
     if (value > 65535) return false;
     if (default_port(url_.scheme()) != value) {
       out_.push_back(':');
-      append_decimal(out_, value);
+      detail::append_decimal(out_, value);
       url_.port_ = static_cast<std::uint16_t>(value);
     }
   }
