@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/cpp_literal.hpp"
+
 namespace {
 
 // 4 MiB window (22 bits), the stream header of every stored page says so.
@@ -85,23 +87,7 @@ std::string sha256_source(const std::string& bytes) {
   return source;
 }
 
-// A C++ string literal; keys and hashes are plain ASCII, anything else is escaped.
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
+std::string literal(std::string_view text) { return tools::cpp_literal(text); }
 
 std::string generate(const std::vector<Page>& pages, const std::vector<std::string>& hashes) {
   std::ostringstream out;

@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/cpp_literal.hpp"
+
 namespace {
 
 using nlohmann::json;
@@ -229,22 +231,7 @@ Resolution resolve_all(const Catalogue& catalogue, const std::vector<std::string
   return out;
 }
 
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
+std::string literal(std::string_view text) { return tools::cpp_literal(text); }
 
 // A C++ expression that builds `value`, so the program parses no JSON at run time.
 std::string json_expression(const json& value) {
