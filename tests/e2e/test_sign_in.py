@@ -120,10 +120,19 @@ def hand_backs(standin) -> list[str]:
     return [r.target for r in standin.requests if r.path == "/" and r.target != "/"]
 
 
-def wait_hand_back(standin, token: str, after: float, timeout: float = 30):
+def wait_hand_back(standin, token: str, after: float | None, timeout: float = 30):
+    """The stand-in's request for the hand-back URL of token, once the page it
+    loaded has reported the exact URL the window shows. The request target
+    alone would not do: the web engine's network layer writes escapes in upper
+    case whatever the URL had."""
     target = hand_back_target(token)
-    return standin.wait_for(lambda r: r.target == target, timeout, after=after,
+    load = standin.wait_for(lambda r: r.target == target, timeout, after=after,
                             what=f"the hand-back load {target}")
+    report = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "root",
+                              timeout, after=load.time, what=f"the report of {target}")
+    assert report.param("href") == ORIGIN + target
+    assert report.param("flag") == "true"
+    return load
 
 
 def sign_in(standin, request: bytes, token: str):
@@ -156,11 +165,8 @@ def test_a_token_is_handed_back_to_the_window_and_answered_with_the_success_page
         f"hand-back load reached the stand-in {load.time - answered:.3f} s after the answer\n")
     assert (load.method, load.target, load.host) == ("GET", "/?desktopToken=abc",
                                                     "127.0.0.1:47380")
-    # It is the main window that loads it: the page sees the desktop flag.
-    report = standin.wait_for(lambda r: r.path == "/report" and
-                              r.param("href") == ORIGIN + "/?desktopToken=abc",
-                              what="the report of the hand-back page")
-    assert report.param("flag") == "true"
+    # It is the main window that loads it: the page sees the desktop flag
+    # (checked in wait_hand_back).
     assert hand_backs(standin) == ["/?desktopToken=abc"]
 
 
@@ -227,6 +233,8 @@ def test_the_same_token_twice_gives_two_loads(standin, ready):
 NOTHING_TO_HAND_BACK = [
     ("get-alone", b"GET\r\nHost: 127.0.0.1:47291\r\n\r\n", False),
     ("empty", b"", True),
+    # Only the first line counts, and here it is empty.
+    ("empty-first-line", b"\r\n" + get("/?token=second-line"), False),
     ("favicon", get("/favicon.ico"), False),
     ("capital-token", get("/?Token=capital"), False),
     ("no-query", get("/"), False),
@@ -452,13 +460,8 @@ def test_sign_in_round_trip_through_the_default_browser(standin, browser, launch
 
     login_url = ORIGIN + sign_in_support.desktop_login_path(session)
     assert browser.wait_for_url(login_url, timeout=60) == login_url
-    load = standin.wait_for(lambda r: r.target == hand_back_target(token), 120,
-                            what="the hand-back load")
+    load = wait_hand_back(standin, token, after=None, timeout=120)
     assert load.headers["user-agent"] == window_agent
-    report = standin.wait_for(lambda r: r.path == "/report" and
-                              r.param("href") == ORIGIN + hand_back_target(token),
-                              what="the report of the hand-back page")
-    assert report.param("flag") == "true"
 
     visit = browser.wait_for_visit(1, timeout=120)
     (artifacts / "chromium-dom.html").write_text(visit.dom)
