@@ -37,7 +37,7 @@ SUCCESS_PAGE = (
     "<script>setTimeout(function(){window.close()},800)</script>").encode("utf-8")
 RESPONSE = (b"HTTP/1.1 200 OK\r\n"
             b"Content-Type: text/html; charset=utf-8\r\n"
-            b"Content-Length: " + str(len(SUCCESS_PAGE)).encode() + b"\r\n"
+            b"Content-Length: 301\r\n"
             b"Connection: close\r\n"
             b"\r\n" + SUCCESS_PAGE)
 RECEIVE_SIZE = 4096
@@ -46,10 +46,6 @@ RECEIVE_SIZE = 4096
 IDLE_BOUND = 1.0
 IDLE_MARGIN = 3.0
 SETTLE = 1.0
-
-# Where the web engine keeps its own website data and cache; not the
-# application's writing, and not searched for tokens.
-WEBKIT_STORES = ("data", "cache")
 
 
 def test_expected_response_is_the_400_bytes():
@@ -98,10 +94,13 @@ def exchange(data: bytes, *, close_write: bool = False) -> bytes:
         return read_to_eof(sock)
 
 
-def get(target: str) -> bytes:
-    """A browser-like request: request line with the target, Host, end of head."""
-    return (f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1:47291\r\n"
-            "User-Agent: sign-in test\r\n\r\n").encode("utf-8")
+def get(target: str | bytes) -> bytes:
+    """A browser-like request: request line with the target (text is sent as
+    UTF-8), Host, end of head."""
+    if isinstance(target, str):
+        target = target.encode("utf-8")
+    return (b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1:47291\r\n"
+            b"User-Agent: sign-in test\r\n\r\n")
 
 
 def encoded(token: str) -> str:
@@ -116,7 +115,8 @@ def hand_back_target(token: str) -> str:
 
 
 def hand_backs(standin) -> list[str]:
-    """Targets of every hand-back load so far, in order of arrival."""
+    """Targets of every hand-back load so far, in order of arrival (escapes
+    in upper case whatever the window asked for; see wait_hand_back)."""
     return [r.target for r in standin.requests if r.path == "/" and r.target != "/"]
 
 
@@ -196,6 +196,9 @@ ENCODINGS = [
     ("/?token=a%20b%2Bc%2F%C3%A9", ENCODED_TOKEN),
     ("/?token=a+b%2Bc%2F%C3%A9", ENCODED_TOKEN),
     ("/?token=a+b%2bc/%c3%a9", ENCODED_TOKEN),
+    ("/?token=a+b%2Bc/é", ENCODED_TOKEN),
+    # A byte that is not UTF-8 is read as U+FFFD.
+    (b"/?token=x\xffy", "x\ufffdy"),
     ("/?token=Az09-._~%3D%25%26", "Az09-._~=%&"),
     # Method and path do not matter; the first token pair wins, even empty.
     ("/callback/x?state=1&token=first&token=second", "first"),
