@@ -195,3 +195,51 @@ def test_a_deep_link_event_raised_by_a_local_page_hands_the_token_back(standin, 
     assert root.param("flag") == "true"
     assert desktop.find_windows() == [app.window]
     assert standin.count(lambda r: "desktopToken" in r.query) == 1
+
+
+# A page of the web application that tries to frame a local page and then to open
+# one in its place. Each attempt that worked would make the local page report
+# "loaded" again, from a document of its own.
+FRAMING_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Stand-in: frames</title></head>
+<body>
+<iframe id="local" src="brivane-local://localhost/" width="300" height="200"></iframe>
+<script>
+function report(check, fields) {
+  return new Promise((done) => {
+    const beacon = new Image();
+    beacon.onload = beacon.onerror = () => done();
+    beacon.src = "/report?" + new URLSearchParams({page: "framing", check, ...fields});
+  });
+}
+const frame = document.getElementById("local");
+frame.addEventListener("load", () => report("frame-load", {}));
+setTimeout(async () => {
+  await report("navigating", {});
+  location.href = "brivane-local://localhost/";
+  setTimeout(() => report("still-here", {href: location.href}), 3000);
+}, 2000);
+</script>
+</body></html>
+"""
+
+
+def test_the_web_application_can_neither_frame_nor_open_a_local_page(standin, desktop, local):
+    app, loaded = local
+    first = loaded.param("doc")
+    # The deep-link band sends the window to the web application, whose start page
+    # here is the framing page.
+    standin.route("/", FRAMING_PAGE)
+    app.click(*_band(app, loaded, 0.85))
+
+    standin.wait_for(lambda r: r.param("page") == "framing" and r.param("check") == "navigating",
+                     30, what="the framing page's attempt to navigate")
+    still = standin.wait_for(
+        lambda r: r.param("page") == "framing" and r.param("check") == "still-here", 30,
+        what="the framing page still in place after its navigation attempt")
+    assert still.param("href").startswith(ORIGIN + "/")
+    local_loads = [r for r in standin.matching(lambda r: r.param("page") == "local"
+                                               and r.param("check") == "loaded")]
+    # Only the first document, the main window's start page, ever loaded.
+    assert [r.param("doc") for r in local_loads] == [first]
+    assert desktop.find_windows() == [app.window]
