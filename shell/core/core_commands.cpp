@@ -46,6 +46,28 @@ std::optional<std::string> base_directory(std::string_view name, const std::stri
   return std::nullopt;
 }
 
+// A page subscribes to `prefix` + the "event" argument; the answer is the listener's id.
+void subscribe_command(const Invocation& inv, const Reply& reply, PageEvents& events,
+                       const std::string& prefix) {
+  auto event = text_arg(inv.args, "event");
+  if (!event) {
+    reply(missing(inv.operation, "event"));
+  } else {
+    reply(Json(events.subscribe(inv.caller, prefix + *event)));
+  }
+}
+
+// Ends the page's subscription named by the numeric "id" argument.
+void unsubscribe_command(const Invocation& inv, const Reply& reply, PageEvents& events) {
+  auto id = inv.args.find("id");
+  if (id == inv.args.end() || !id->is_number_unsigned()) {
+    reply(Error{inv.operation + " needs a numeric \"id\""});
+  } else {
+    events.unsubscribe(inv.caller, id->get<std::uint64_t>());
+    reply(Json());
+  }
+}
+
 bool app_command(App& app, const Invocation& inv, const Reply& reply, PageEvents& events) {
   const Context& context = app.context();
   const std::string& op = inv.operation;
@@ -63,20 +85,9 @@ bool app_command(App& app, const Invocation& inv, const Reply& reply, PageEvents
   } else if (op == "supports_multiple_windows") {
     reply(Json(true));
   } else if (op == "register_listener") {
-    auto event = text_arg(inv.args, "event");
-    if (!event) {
-      reply(missing(op, "event"));
-    } else {
-      reply(Json(events.subscribe(inv.caller, "app://" + *event)));
-    }
+    subscribe_command(inv, reply, events, "app://");
   } else if (op == "remove_listener") {
-    auto id = inv.args.find("id");
-    if (id == inv.args.end() || !id->is_number_unsigned()) {
-      reply(Error{"remove_listener needs a numeric \"id\""});
-    } else {
-      events.unsubscribe(inv.caller, id->get<std::uint64_t>());
-      reply(Json());
-    }
+    unsubscribe_command(inv, reply, events);
   } else {
     return false;
   }
@@ -86,20 +97,9 @@ bool app_command(App& app, const Invocation& inv, const Reply& reply, PageEvents
 bool event_command(App& app, const Invocation& inv, const Reply& reply, PageEvents& events) {
   const std::string& op = inv.operation;
   if (op == "listen") {
-    auto event = text_arg(inv.args, "event");
-    if (!event) {
-      reply(missing(op, "event"));
-    } else {
-      reply(Json(events.subscribe(inv.caller, *event)));
-    }
+    subscribe_command(inv, reply, events, "");
   } else if (op == "unlisten") {
-    auto id = inv.args.find("id");
-    if (id == inv.args.end() || !id->is_number_unsigned()) {
-      reply(Error{"unlisten needs a numeric \"id\""});
-    } else {
-      events.unsubscribe(inv.caller, id->get<std::uint64_t>());
-      reply(Json());
-    }
+    unsubscribe_command(inv, reply, events);
   } else if (op == "emit" || op == "emit_to") {
     auto event = text_arg(inv.args, "event");
     if (!event) {

@@ -25,6 +25,13 @@ Json size_json(int width, int height, int scale) {
 
 Json position_json(int x, int y, int scale) { return Json{{"x", x * scale}, {"y", y * scale}}; }
 
+// The window with its decorations, in logical pixels.
+GdkRectangle frame_of(GdkWindow* gdk) {
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return frame;
+}
+
 GdkWindowState state_of(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   return gdk != nullptr ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
@@ -50,8 +57,7 @@ std::optional<Result<nlohmann::json>> window_command(GtkWindow* window, WebKitWe
     if (op == "inner_size" || gdk == nullptr) {
       gtk_window_get_size(window, &width, &height);
     } else {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
+      const GdkRectangle frame = frame_of(gdk);
       width = frame.width;
       height = frame.height;
     }
@@ -64,8 +70,7 @@ std::optional<Result<nlohmann::json>> window_command(GtkWindow* window, WebKitWe
       if (op == "inner_position") {
         gdk_window_get_origin(gdk, &x, &y);
       } else {
-        GdkRectangle frame;
-        gdk_window_get_frame_extents(gdk, &frame);
+        const GdkRectangle frame = frame_of(gdk);
         x = frame.x;
         y = frame.y;
       }
