@@ -1,0 +1,104 @@
+#include "shell/core/error_page.hpp"
+
+namespace shell {
+
+std::string_view failure_reason(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::kOffline:
+      return "This computer is not connected to a network.";
+    case LoadFailure::kHostNotFound:
+      return "The server's name could not be found.";
+    case LoadFailure::kRefused:
+      return "The server refused the connection.";
+    case LoadFailure::kUnreachable:
+      return "The network has no way to the server.";
+    case LoadFailure::kTimedOut:
+      return "The server took too long to answer.";
+    case LoadFailure::kInsecure:
+      return "The connection is not secure: the server's certificate could not be trusted.";
+    case LoadFailure::kCrashed:
+      return "The page stopped working twice in a short time.";
+    case LoadFailure::kOther:
+      break;
+  }
+  return "The page could not be loaded.";
+}
+
+bool retries_by_itself(LoadFailure failure) { return failure != LoadFailure::kCrashed; }
+
+std::string escape_html(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+namespace {
+
+constexpr std::string_view kStyle = R"(:root { color-scheme: light dark; }
+body { margin: 0; min-height: 100vh; display: flex; align-items: center; justify-content: center;
+       font: 15px/1.5 system-ui, sans-serif; background: #fafafa; color: #1d1d1f; }
+main { max-width: 34em; padding: 2em; }
+h1 { font-size: 1.6em; font-weight: 600; margin: 0 0 0.5em; overflow-wrap: anywhere; }
+p { margin: 0 0 1em; }
+.detail, .note { color: #6e6e73; font-size: 0.9em; }
+button { font: inherit; padding: 0.45em 1.4em; border-radius: 6px; border: 1px solid #0a64d8;
+         background: #0a64d8; color: #fff; cursor: pointer; }
+@media (prefers-color-scheme: dark) {
+  body { background: #1e1e1e; color: #f2f2f2; }
+  .detail, .note { color: #a1a1a6; }
+  button { background: #3584e4; border-color: #3584e4; }
+})";
+
+}  // namespace
+
+std::string error_page_html(const ErrorPage& page) {
+  const bool crashed = page.failure == LoadFailure::kCrashed;
+  const std::string product = escape_html(page.product);
+  const std::string host = escape_html(page.host);
+  const std::string heading =
+      crashed ? product + " can't show " + host : product + " can't reach " + host;
+
+  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
+  html += heading;
+  html += "</title>\n<style>";
+  html += kStyle;
+  html += "</style></head>\n<body><main>\n<h1>";
+  html += heading;
+  html += "</h1>\n<p class=\"reason\">";
+  html += escape_html(failure_reason(page.failure));
+  html += "</p>\n";
+  if (!page.detail.empty()) {
+    html += "<p class=\"detail\">" + escape_html(page.detail) + "</p>\n";
+  }
+  html += "<p><button id=\"retry\" type=\"button\" autofocus onclick=\"location.reload()\">";
+  html += crashed ? "Reload" : "Retry";
+  html += "</button></p>\n";
+  if (retries_by_itself(page.failure)) {
+    html += "<p class=\"note\">" + product + " tries again by itself.</p>\n";
+  }
+  html += "</main></body></html>\n";
+  return html;
+}
+
+}  // namespace shell

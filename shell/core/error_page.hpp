@@ -1,0 +1,42 @@
+// The page a window shows in place of a page that could not be shown: what happened, in
+// plain words, for which host, and a button that loads the original address again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+enum class LoadFailure {
+  kOffline,       // no network at all
+  kHostNotFound,  // the name did not resolve
+  kRefused,       // nothing listens there
+  kUnreachable,   // no route to the host
+  kTimedOut,
+  kInsecure,  // TLS: the certificate or the handshake failed
+  kOther,
+  kCrashed,  // the page's web process ended, again soon after a reload
+};
+
+struct ErrorPage {
+  std::string product;  // "Brivane"
+  std::string host;     // the host of the address that failed
+  LoadFailure failure = LoadFailure::kOther;
+  std::string detail;  // the network layer's own words; may be empty
+};
+
+// What happened, as the page says it.
+std::string_view failure_reason(LoadFailure failure);
+
+// A network failure retries by itself; a crash waits for the user.
+bool retries_by_itself(LoadFailure failure);
+
+// "&", "<", ">", '"' and "'" as character references.
+std::string escape_html(std::string_view text);
+
+// A whole HTML document with no outside resources. It follows the light or dark style
+// through prefers-color-scheme. Its button reloads the document's own address, which is
+// the one that failed.
+std::string error_page_html(const ErrorPage& page);
+
+}  // namespace shell

@@ -1,0 +1,86 @@
+#include "shell/core/error_page.hpp"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+TEST(EscapeHtml, ReplacesTheFiveSpecialCharacters) {
+  struct Case {
+    std::string text;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"app.brivane.com", "app.brivane.com"},
+      {"a&b", "a&amp;b"},
+      {"<script>", "&lt;script&gt;"},
+      {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
+      {"&amp;", "&amp;amp;"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 passes through
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_html(c.text), c.escaped) << c.text;
+}
+
+std::size_t count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++n;
+  }
+  return n;
+}
+
+TEST(ErrorPageHtml, NamesTheHostAndTheReasonAndOffersTheRightButton) {
+  struct Case {
+    LoadFailure failure;
+    std::string heading;
+    std::string button;
+    bool says_it_retries;
+  };
+  const Case cases[] = {
+      {LoadFailure::kOffline, "Brivane can't reach app.brivane.com", "Retry", true},
+      {LoadFailure::kRefused, "Brivane can't reach app.brivane.com", "Retry", true},
+      {LoadFailure::kInsecure, "Brivane can't reach app.brivane.com", "Retry", true},
+      {LoadFailure::kCrashed, "Brivane can't show app.brivane.com", "Reload", false},
+  };
+  for (const auto& c : cases) {
+    const std::string html = error_page_html({"Brivane", "app.brivane.com", c.failure, ""});
+    // Once as the document's title, once as the page's heading.
+    EXPECT_EQ(count(html, c.heading), 2u) << html;
+    EXPECT_EQ(count(html, "<h1>" + c.heading + "</h1>"), 1u) << html;
+    EXPECT_NE(html.find(escape_html(failure_reason(c.failure))), std::string::npos) << html;
+    EXPECT_NE(html.find(">" + c.button + "</button>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("tries again by itself") != std::string::npos, c.says_it_retries) << html;
+    EXPECT_EQ(html.find("class=\"detail\""), std::string::npos) << "no detail given";
+  }
+}
+
+TEST(ErrorPageHtml, EscapesEverythingItIsGiven) {
+  const std::string html = error_page_html({"B&rivane", "<img src=x onerror=alert(1)>",
+                                            LoadFailure::kOther, "Error \"<b>resolving</b>\""});
+  EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<h1>B&amp;rivane can't reach &lt;img src=x onerror=alert(1)&gt;</h1>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<p class=\"detail\">Error &quot;&lt;b&gt;resolving&lt;/b&gt;&quot;</p>"),
+            std::string::npos)
+      << html;
+}
+
+TEST(FailureReason, EachFailureSaysSomethingOfItsOwn) {
+  const LoadFailure all[] = {LoadFailure::kOffline,  LoadFailure::kHostNotFound,
+                             LoadFailure::kRefused,  LoadFailure::kUnreachable,
+                             LoadFailure::kTimedOut, LoadFailure::kInsecure,
+                             LoadFailure::kOther,    LoadFailure::kCrashed};
+  std::set<std::string_view> reasons;
+  for (auto failure : all) reasons.insert(failure_reason(failure));
+  EXPECT_EQ(reasons.size(), std::size(all));
+}
+
+}  // namespace
+}  // namespace shell
