@@ -1,7 +1,9 @@
 #include "src/sign_in_request.hpp"
 
+#include "url/ascii.hpp"
 #include "url/encoding.hpp"
 #include "url/url.hpp"
+#include "url/utf8.hpp"
 
 namespace brivane {
 namespace {
@@ -13,36 +15,14 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes the code point at `text[i]` and returns its length in bytes. `text` is
-// valid UTF-8 (it comes out of the lossy decoder).
-std::size_t next_code_point(std::string_view text, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  auto cont = [&](std::size_t k) { return static_cast<char32_t>(text[i + k] & 0x3F); };
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  if (b0 < 0xE0) {
-    out = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
-    return 2;
-  }
-  if (b0 < 0xF0) {
-    out = (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-    return 3;
-  }
-  out = (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-  return 4;
-}
-
 // The second piece of `line` split at white space, empty pieces dropped.
 std::optional<std::string_view> second_piece(std::string_view line) {
   int piece = 0;
   std::size_t start = 0;
   bool in_piece = false;
   for (std::size_t i = 0; i < line.size();) {
-    char32_t c = 0;
-    const std::size_t length = next_code_point(line, i, c);
-    if (is_white_space(c)) {
+    const url::Utf8Sequence seq = url::decode_utf8_at(line, i);
+    if (is_white_space(seq.code_point)) {
       if (in_piece) {
         if (piece == 1) return line.substr(start, i - start);
         ++piece;
@@ -52,20 +32,10 @@ std::optional<std::string_view> second_piece(std::string_view line) {
       in_piece = true;
       start = i;
     }
-    i += length;
+    i += seq.length;
   }
   if (in_piece && piece == 1) return line.substr(start);
   return std::nullopt;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -91,8 +61,8 @@ bool is_whole_request(std::string_view received) {
     std::string_view name = line.substr(0, line.find(':'));
     // White space before the colon is not allowed, but must not hide a body.
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    if (equals_ignoring_ascii_case(name, "content-length") ||
-        equals_ignoring_ascii_case(name, "transfer-encoding")) {
+    if (url::equals_ignoring_ascii_case(name, "content-length") ||
+        url::equals_ignoring_ascii_case(name, "transfer-encoding")) {
       return false;
     }
   }

@@ -1,68 +1,25 @@
 #include "url/encoding.hpp"
 
-#include <cstdint>
+#include "url/ascii.hpp"
+#include "url/percent_encode.hpp"
+#include "url/utf8.hpp"
 
 namespace url {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
-
-// Length of the longest prefix of `s` that begins a well-formed UTF-8 sequence
-// (1 to 4), and whether that prefix is the whole sequence. This follows the
-// Encoding Standard's UTF-8 decoder, so a maximal invalid subpart is replaced by
-// exactly one U+FFFD.
-struct Step {
-  size_t length;
-  bool complete;
-};
-
-Step utf8_step(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {1, true};
-  size_t needed = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    needed = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (b0 == 0xE0) lower = 0xA0;
-    if (b0 == 0xED) upper = 0x9F;
-    needed = 2;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (b0 == 0xF0) lower = 0x90;
-    if (b0 == 0xF4) upper = 0x8F;
-    needed = 3;
-  } else {
-    return {1, false};
-  }
-  size_t i = 1;
-  for (; i <= needed; ++i) {
-    if (i >= s.size()) return {i, false};
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lower || b > upper) return {i, false};
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return {i, true};
-}
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (size_t i = 0; i < input.size(); ++i) {
     const char c = input[i];
     if (c == '%' && i + 2 < input.size()) {
-      const int hi = hex_value(input[i + 1]);
-      const int lo = hex_value(input[i + 2]);
+      const int hi = hex_digit_value(input[i + 1]);
+      const int lo = hex_digit_value(input[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -74,6 +31,7 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
+// https://encoding.spec.whatwg.org/#utf-8-decode
 std::string utf8_decode_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -85,17 +43,18 @@ std::string utf8_decode_lossy(std::string_view bytes) {
     out.append(bytes.substr(i, run - i));
     i = run;
     if (i >= bytes.size()) break;
-    const Step step = utf8_step(bytes.substr(i));
-    if (step.complete) {
-      out.append(bytes.substr(i, step.length));
+    const Utf8Sequence seq = decode_utf8_at(bytes, i);
+    if (seq.valid) {
+      out.append(bytes.substr(i, seq.length));
     } else {
       out.append(kReplacement);
     }
-    i += step.length;
+    i += seq.length;
   }
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-urlencoded-parser
 std::vector<FormPair> parse_form_urlencoded(std::string_view input) {
   std::vector<FormPair> pairs;
   auto decode = [](std::string_view part) {
@@ -124,21 +83,9 @@ std::vector<FormPair> parse_form_urlencoded(std::string_view input) {
 }
 
 std::string encode_token(std::string_view token) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(token.size() * 3);
-  for (const char c : token) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                            (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~';
-    if (unreserved) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
-  }
+  detail::percent_encode(out, token, detail::kTokenSet);
   return out;
 }
 

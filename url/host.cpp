@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "url/ascii.hpp"
 #include "url/encoding.hpp"
 #include "url/idna.hpp"
 #include "url/percent_encode.hpp"
@@ -11,20 +12,12 @@
 namespace url::detail {
 namespace {
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Values above this cannot be part of any IPv4 address; parsing saturates here so
 // long inputs do not overflow.
 constexpr std::uint64_t kIpv4NumberCap = std::uint64_t{1} << 40;
 
-// The IPv4 number parser. Returns nullopt on failure.
+// https://url.spec.whatwg.org/#ipv4-number-parser
+// Returns nullopt on failure.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;
   unsigned radix = 10;
@@ -46,7 +39,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
-// The IPv4 parser. Returns nullopt on failure.
+// https://url.spec.whatwg.org/#concept-ipv4-parser
+// Returns nullopt on failure.
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   std::array<std::uint64_t, 4> numbers{};
   std::size_t count = 0;
@@ -76,6 +70,7 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   return static_cast<std::uint32_t>(ipv4);
 }
 
+// https://url.spec.whatwg.org/#concept-ipv4-serializer
 void serialize_ipv4(std::uint32_t address, std::string& out) {
   for (int i = 3; i >= 0; --i) {
     append_decimal(out, (address >> (8 * i)) & 0xFF);
@@ -85,6 +80,7 @@ void serialize_ipv4(std::uint32_t address, std::string& out) {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
+// https://url.spec.whatwg.org/#concept-ipv6-parser
 std::optional<Ipv6Address> parse_ipv6_address(std::string_view input) {
   Ipv6Address address{};
   std::size_t piece_index = 0;
@@ -173,6 +169,7 @@ std::optional<Ipv6Address> parse_ipv6_address(std::string_view input) {
   return address;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-serializer
 void serialize_ipv6(const Ipv6Address& address, std::string& out) {
   // The first longest run of two or more zero pieces is written as "::".
   std::optional<std::size_t> compress;
@@ -190,7 +187,6 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
     }
     i = end;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('[');
   bool ignore0 = false;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -206,7 +202,7 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned digit = (piece >> shift) & 0xF;
       if (digit != 0 || started || shift == 0) {
-        out.push_back(kHex[digit]);
+        out.push_back(kLowerHexDigits[digit]);
         started = true;
       }
     }
@@ -227,6 +223,7 @@ void append_decimal(std::string& out, std::uint32_t n) {
   while (count > 0) out.push_back(digits[--count]);
 }
 
+// https://url.spec.whatwg.org/#forbidden-host-code-point
 bool is_forbidden_host_code_point(unsigned char b) {
   switch (b) {
     case 0x00:
@@ -259,6 +256,7 @@ bool parse_ipv6(std::string_view input, std::string& out) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
 bool parse_opaque_host(std::string_view input, std::string& out) {
   for (const char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return false;
@@ -267,6 +265,7 @@ bool parse_opaque_host(std::string_view input, std::string& out) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_a_number(std::string_view domain) {
   if (!domain.empty() && domain.back() == '.') {
     if (domain.size() == 1) return false;
@@ -281,6 +280,7 @@ bool ends_in_a_number(std::string_view domain) {
   return parse_ipv4_number(last).has_value();
 }
 
+// https://url.spec.whatwg.org/#concept-host-parser
 bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return false;

@@ -1,6 +1,8 @@
 #include "url/idna.hpp"
 
+#include "url/ascii.hpp"
 #include "url/host.hpp"
+#include "url/utf8.hpp"
 
 #include <unicode/uidna.h>
 
@@ -13,6 +15,7 @@
 namespace url::detail {
 namespace {
 
+// https://url.spec.whatwg.org/#forbidden-domain-code-point
 // The forbidden domain code points: the forbidden host code points, C0 controls, "%"
 // and DEL.
 bool is_forbidden_domain_code_point(unsigned char b) {
@@ -37,24 +40,14 @@ const Remapping* find_remapping(std::uint32_t cp) {
   return it != std::end(kRemappings) && it->code_point == cp ? it : nullptr;
 }
 
-// Decodes the code point that starts at s[i] (valid UTF-8) and its length.
-std::uint32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& length) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  std::uint32_t cp = length == 1 ? b0 : b0 & (0x3F >> (length - 1));
-  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  return cp;
-}
-
 // The domain with the remappings applied, or nullopt when none applies.
 std::optional<std::string> remap(std::string_view domain) {
   std::optional<std::string> out;
   std::size_t copied = 0;
   for (std::size_t i = 0; i < domain.size();) {
-    std::size_t length = 1;
-    const std::uint32_t cp = decode_utf8(domain, i, length);
+    const Utf8Sequence seq = decode_utf8_at(domain, i);
+    const std::size_t length = seq.length;
+    const std::uint32_t cp = seq.code_point;
     if (cp >= 0x80) {
       if (const Remapping* r = find_remapping(cp)) {
         if (!out) out.emplace();
@@ -67,13 +60,6 @@ std::optional<std::string> remap(std::string_view domain) {
   }
   if (out) out->append(domain.substr(copied));
   return out;
-}
-
-bool is_ascii(std::string_view domain) {
-  for (const char c : domain) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 const UIDNA* uts46() {
@@ -120,13 +106,13 @@ bool icu_to_ascii(std::string_view domain, std::string& out) {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-domain-to-ascii
 bool domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t start = out.size();
   // An ASCII domain is only lower-cased: its labels, "xn--" ones included, are not
   // run through UTS #46, so an ASCII host that is not valid IDNA still parses.
   if (is_ascii(domain)) {
-    for (const char c : domain)
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+    for (const char c : domain) out.push_back(to_ascii_lower(c));
   } else if (const auto remapped = remap(domain)) {
     if (!icu_to_ascii(*remapped, out)) return false;
   } else if (!icu_to_ascii(domain, out)) {

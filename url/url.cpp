@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <limits>
 
+#include "url/ascii.hpp"
 #include "url/encoding.hpp"
 #include "url/host.hpp"
 #include "url/percent_encode.hpp"
+#include "url/utf8.hpp"
 
 namespace url {
 namespace {
@@ -17,19 +19,8 @@ namespace {
 constexpr int kEof = -1;
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_scheme_code_point(int c) {
-  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
-}
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != lower[i]) return false;
-  }
-  return true;
+  return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
 }
 
 bool is_special_scheme(std::string_view s) {
@@ -64,43 +55,6 @@ bool is_double_dot_segment(std::string_view s) {
 
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-
-// Well-formed UTF-8 as the Encoding Standard's decoder accepts it: no overlong forms,
-// surrogates or values above U+10FFFF.
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t needed;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      needed = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      needed = 2;
-      if (b0 == 0xE0) lower = 0xA0;
-      if (b0 == 0xED) upper = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      needed = 3;
-      if (b0 == 0xF0) lower = 0x90;
-      if (b0 == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= needed) return false;
-    for (std::size_t k = 1; k <= needed; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if (b < lower || b > upper) return false;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    i += needed + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -192,6 +146,7 @@ class Parser {
   bool file_ = false;
 };
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::string_view Parser::prepare(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
@@ -305,7 +260,7 @@ std::optional<Url> Parser::run() {
 // Writes "scheme:" with the scheme lower-cased.
 void Parser::set_scheme(std::string_view scheme) {
   out_.clear();
-  for (const char c : scheme) out_.push_back(to_lower(c));
+  for (const char c : scheme) out_.push_back(to_ascii_lower(c));
   url_.scheme_end_ = static_cast<std::uint32_t>(out_.size());
   out_.push_back(':');
   const std::string_view lower = url_.scheme();
@@ -351,6 +306,7 @@ void Parser::start_path() {
   url_.path_start_ = here;
 }
 
+// https://url.spec.whatwg.org/#shorten-a-urls-path
 // Removes the last path segment, except a file URL's lone drive letter.
 void Parser::shorten_path() {
   const std::size_t start = url_.path_start_;
@@ -376,6 +332,7 @@ void Parser::start_fragment() {
   state_ = State::kFragment;
 }
 
+// https://url.spec.whatwg.org/#concept-url-serializer
 void Parser::finish() {
   const auto end = static_cast<std::uint32_t>(out_.size());
   if (url_.path_end_ == kUnset) url_.path_end_ = end;
@@ -394,6 +351,7 @@ void Parser::finish() {
 
 // --- the states -----------------------------------------------------------------------
 
+// https://url.spec.whatwg.org/#scheme-start-state
 bool Parser::scheme_start_state(int c) {
   if (is_ascii_alpha(c)) {
     state_ = State::kScheme;
@@ -404,6 +362,7 @@ bool Parser::scheme_start_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#scheme-state
 // The scheme always starts at the first code point, so the buffer is input_[0, end).
 bool Parser::scheme_state() {
   std::size_t end = position();
@@ -433,6 +392,7 @@ bool Parser::scheme_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#no-scheme-state
 bool Parser::no_scheme_state(int c) {
   if (base_ == nullptr || (base_->opaque_path_ && c != '#')) return false;
   if (base_->opaque_path_) {
@@ -453,6 +413,7 @@ bool Parser::no_scheme_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#special-relative-or-authority-state
 bool Parser::special_relative_or_authority_state(int c) {
   if (c == '/' && at(pointer_ + 1) == '/') {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -464,6 +425,7 @@ bool Parser::special_relative_or_authority_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#path-or-authority-state
 bool Parser::path_or_authority_state(int c) {
   if (c == '/') {
     state_ = State::kAuthority;
@@ -475,6 +437,7 @@ bool Parser::path_or_authority_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#relative-state
 bool Parser::relative_state(int c) {
   set_scheme(base_->scheme());
   if (c == '/' || (special_ && c == '\\')) {
@@ -498,6 +461,7 @@ bool Parser::relative_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#relative-slash-state
 bool Parser::relative_slash_state(int c) {
   if (special_ && (c == '/' || c == '\\')) {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -511,6 +475,7 @@ bool Parser::relative_slash_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#special-authority-slashes-state
 bool Parser::special_authority_slashes_state(int c) {
   state_ = State::kSpecialAuthorityIgnoreSlashes;
   if (c == '/' && at(pointer_ + 1) == '/') {
@@ -521,6 +486,7 @@ bool Parser::special_authority_slashes_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
 bool Parser::special_authority_ignore_slashes_state(int c) {
   if (c != '/' && c != '\\') {
     state_ = State::kAuthority;
@@ -529,6 +495,7 @@ bool Parser::special_authority_ignore_slashes_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#authority-state
 // Reads the whole authority: everything before its last "@" is the credentials, split
 // at the first ":", and the rest is left to the host state. Earlier "@"s belong to the
 // credentials and are percent-encoded with them.
@@ -561,6 +528,7 @@ bool Parser::authority_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#host-state
 bool Parser::host_state() {
   std::size_t end = position();
   bool inside_brackets = false;
@@ -586,6 +554,7 @@ bool Parser::host_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#port-state
 bool Parser::port_state() {
   std::size_t end = position();
   unsigned value = 0;
@@ -611,6 +580,7 @@ bool Parser::port_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#file-state
 bool Parser::file_state(int c) {
   set_scheme("file");
   // The host is the empty string until something sets it.
@@ -649,6 +619,7 @@ bool Parser::file_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#file-slash-state
 bool Parser::file_slash_state(int c) {
   if (c == '/' || c == '\\') {
     state_ = State::kFileHost;
@@ -673,6 +644,7 @@ bool Parser::file_slash_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#file-host-state
 bool Parser::file_host_state() {
   std::size_t end = position();
   while (end < input_.size()) {
@@ -703,6 +675,7 @@ bool Parser::file_host_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#path-start-state
 bool Parser::path_start_state(int c) {
   if (special_) {
     state_ = State::kPath;
@@ -718,6 +691,7 @@ bool Parser::path_start_state(int c) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#path-state
 // Reads one segment up to its terminator; the buffer of the Standard is the segment's
 // percent-encoding, which is dot-free exactly when the raw segment is.
 bool Parser::path_state() {
@@ -749,6 +723,7 @@ bool Parser::path_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
 bool Parser::opaque_path_state() {
   const std::size_t end = std::min(input_.find_first_of("?#", position()), input_.size());
   std::string_view run = input_.substr(position(), end - position());
@@ -769,6 +744,7 @@ bool Parser::opaque_path_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#query-state
 bool Parser::query_state() {
   const std::size_t end = std::min(input_.find('#', position()), input_.size());
   detail::percent_encode(out_, input_.substr(position(), end - position()),
@@ -778,6 +754,7 @@ bool Parser::query_state() {
   return true;
 }
 
+// https://url.spec.whatwg.org/#fragment-state
 bool Parser::fragment_state() {
   detail::percent_encode(out_, input_.substr(position()), detail::kFragmentSet);
   pointer_ = static_cast<std::ptrdiff_t>(input_.size());
@@ -845,6 +822,7 @@ std::optional<std::uint16_t> Url::port_number() const { return port_; }
 bool Url::has_opaque_path() const { return opaque_path_; }
 bool Url::is_special() const { return special_; }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::optional<Url> parse(std::string_view input, const Url* base) {
   return Parser(input, base).run();
 }

@@ -1,4 +1,5 @@
 #include "url/encoding.hpp"
+#include "url/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,39 @@ TEST(Utf8DecodeLossy, MaximalSubparts) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(url::utf8_decode_lossy(c.input), c.expected);
+}
+
+// The one decoder behind the parser's validity check, IDNA and the sign-in request
+// reader: the code point it yields, and how far it steps over an invalid prefix.
+TEST(DecodeUtf8At, CodePointAndLength) {
+  const struct {
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+    bool valid;
+  } cases[] = {
+      {"A", 0x41, 1, true},
+      {"\xC3\xA9", 0xE9, 2, true},
+      {"\xE3\x80\x80", 0x3000, 3, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\xC2", 0xFFFD, 1, false},
+      {"\xC1\xBF", 0xFFFD, 1, false},
+      {"\xE0\x9F\xBF", 0xFFFD, 1, false},
+      {"\xED\xA0\x80", 0xFFFD, 1, false},
+      {"\xF0\x9F\x98", 0xFFFD, 3, false},
+      {"\xF0\x9F\x98"
+       "A",
+       0xFFFD, 3, false},
+      {"\xF5\x80\x80\x80", 0xFFFD, 1, false},
+  };
+  for (const auto& c : cases) {
+    const url::Utf8Sequence seq = url::decode_utf8_at(c.bytes, 0);
+    EXPECT_EQ(seq.code_point, c.code_point) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(seq.length, c.length) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(seq.valid, c.valid) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(url::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(EncodeToken, Table) {
