@@ -6,6 +6,7 @@
 //
 //   receiver_bench [requests per round, default 500] [rounds, default 12]
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -244,6 +245,9 @@ int main(int argc, char** argv) {
     brivane::serve_sign_ins(
         *quiet_listener, brivane::SignInReceiverBounds{}, [](std::string_view) {}, stop);
   });
+  // The plain responder blocks in accept; the receiver's listener is non-blocking.
+  const int baseline_flags = ::fcntl(baseline_listener->fd(), F_GETFL);
+  ::fcntl(baseline_listener->fd(), F_SETFL, baseline_flags & ~O_NONBLOCK);
   std::thread baseline(
       [&] { receiver_baseline_serve(baseline_listener->fd(), response.data(), response.size()); });
 

@@ -3,13 +3,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "src/hand_back_token.hpp"
 #include "src/sign_in_request.hpp"
@@ -17,7 +22,13 @@
 namespace brivane {
 namespace {
 
+using Clock = SignInConnection::Clock;
+using Phase = SignInConnection::Phase;
+
 constexpr int kBacklog = 128;
+// Connections taken from the listener in one turn of the loop, so that a flood of
+// new ones cannot starve those already open.
+constexpr int kAcceptsPerTurn = 64;
 
 constexpr std::string_view kSuccessPage =
     "<!doctype html><meta charset=utf-8><title>Brivane</title>"
@@ -30,8 +41,14 @@ constexpr std::string_view kSuccessPage =
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -42,75 +59,89 @@ class Fd {
   int fd_;
 };
 
-enum class Wait { kReadable, kTimedOut, kFailed };
+struct Connection {
+  Fd fd;
+  SignInConnection state;
+};
 
-Wait wait_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+// Carries out the receives and sends the connection asks for until one would block
+// or the connection is done.
+void advance(Connection& connection, std::string_view response, const TokenSink& on_token) {
+  auto& state = connection.state;
+  const int fd = connection.fd.get();
+  char buffer[kSignInReceiveSize];
   while (true) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return Wait::kTimedOut;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-    if (ready > 0) return Wait::kReadable;
-    if (ready == 0) return Wait::kTimedOut;
-    if (errno != EINTR) return Wait::kFailed;
-  }
-}
-
-// Sends until everything is out, the peer has gone or a send fails; the outcome is
-// of no interest. MSG_NOSIGNAL because a vanished peer must not raise SIGPIPE.
-void send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
-// Closing a socket that still has unread input makes the kernel reset the
-// connection, and a reset can destroy the answer before the browser reads it. So the
-// write side is ended first, and whatever the client still sends is dropped until it
-// closes or the bounds run out.
-void drain(int fd, const SignInReceiverBounds& bounds) {
-  ::shutdown(fd, SHUT_WR);
-  const auto deadline = std::chrono::steady_clock::now() + bounds.drain_wait;
-  char scratch[4096];
-  std::size_t left = bounds.drain_bytes;
-  while (left > 0) {
-    if (wait_readable(fd, deadline) != Wait::kReadable) return;
-    const ssize_t got = ::recv(fd, scratch, std::min(sizeof scratch, left), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    left -= static_cast<std::size_t>(got);
-  }
-}
-
-void serve_connection(int fd, std::string_view response, const SignInReceiverBounds& bounds,
-                      const TokenSink& on_token) {
-  const auto deadline = std::chrono::steady_clock::now() + bounds.request_wait;
-  const Wait wait = wait_readable(fd, deadline);
-  // Nothing came: a connection opened on speculation. Closing it is all it needs;
-  // a client that did mean to use it retries on a new one.
-  if (wait == Wait::kTimedOut) return;
-  bool nothing_to_come = false;
-  if (wait == Wait::kReadable) {
-    char buffer[kSignInReceiveSize];
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got > 0) {
-      const std::string_view received(buffer, static_cast<std::size_t>(got));
-      if (auto token = token_from_request(received)) on_token(*token);
-      nothing_to_come = is_whole_request(received);
-    } else {
-      nothing_to_come = got == 0;  // the client has closed its side
+    const auto now = Clock::now();
+    switch (state.phase()) {
+      case Phase::kReading:
+      case Phase::kDraining: {
+        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, state.receive_room()), 0);
+        std::optional<std::string> token;
+        if (got > 0) {
+          token = state.received({buffer, static_cast<std::size_t>(got)}, now);
+        } else if (got == 0) {
+          token = state.end_of_input(now);
+        } else if (errno == EINTR) {
+          continue;
+        } else if (would_block()) {
+          return;
+        } else {
+          state.receive_failed(now);
+        }
+        if (token) on_token(*token);
+        break;
+      }
+      case Phase::kAnswering: {
+        // MSG_NOSIGNAL because a vanished peer must not raise SIGPIPE.
+        const auto rest = state.unsent(response);
+        const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+          state.sent(static_cast<std::size_t>(sent), response, now);
+        } else if (sent < 0 && errno == EINTR) {
+          continue;
+        } else if (sent < 0 && would_block()) {
+          return;
+        } else {
+          state.send_failed();
+        }
+        break;
+      }
+      case Phase::kAnswered: {
+        int unread = 0;
+        state.answered(::ioctl(fd, FIONREAD, &unread) != 0 || unread > 0, now);
+        // Closing a socket that still has unread input makes the kernel reset the
+        // connection, and a reset can destroy the answer before the browser reads it.
+        // So the write side is ended first and the rest is read and dropped.
+        if (state.phase() == Phase::kDraining) ::shutdown(fd, SHUT_WR);
+        break;
+      }
+      case Phase::kClosed:
+        return;
     }
   }
-  send_all(fd, response);
-  // Draining costs a wait for the client to close; a whole request with nothing
-  // unread behind it can be closed at once without a reset.
-  int unread = 0;
-  if (nothing_to_come && ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0) return;
-  drain(fd, bounds);
+}
+
+// Accept failures that go away by themselves (the client gave up, a signal came, or
+// no connection is pending after all) are retried at once; any other, chiefly running
+// out of descriptors or memory, would fail again at once while the connection stays
+// pending, so the listener rests for a while.
+bool accept_failure_passes(int error) {
+  return error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EWOULDBLOCK ||
+         error == EPROTO;
+}
+
+std::chrono::milliseconds next_pause(std::chrono::milliseconds pause,
+                                     const SignInReceiverBounds& bounds) {
+  if (pause.count() == 0) return bounds.accept_pause_first;
+  return std::min(pause * 2, bounds.accept_pause_last);
+}
+
+int poll_timeout(std::optional<Clock::time_point> until, Clock::time_point now) {
+  if (!until) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
 }
 
 }  // namespace
@@ -126,8 +157,93 @@ std::string sign_in_response() {
   return response;
 }
 
+// ---------------------------------------------------------------------------
+// One connection
+
+SignInConnection::SignInConnection(const SignInReceiverBounds& bounds, Clock::time_point now)
+    : bounds_(&bounds), deadline_(now + bounds.request_wait), last_heard_(now) {}
+
+std::size_t SignInConnection::receive_room() const {
+  if (phase_ == Phase::kReading) return kSignInReceiveSize - received_.size();
+  if (phase_ == Phase::kDraining) return drain_left_;
+  return 0;
+}
+
+std::optional<std::string> SignInConnection::received(std::string_view bytes,
+                                                      Clock::time_point now) {
+  last_heard_ = now;
+  if (phase_ == Phase::kDraining) {
+    drain_left_ -= std::min(drain_left_, bytes.size());
+    if (drain_left_ == 0) phase_ = Phase::kClosed;
+    return std::nullopt;
+  }
+  if (phase_ != Phase::kReading) return std::nullopt;
+  bytes = bytes.substr(0, receive_room());
+  received_ += bytes;
+  // The token is in the first line, so reading stops there; a line longer than the
+  // buffer is read as far as the buffer reaches.
+  if (bytes.find('\n') == std::string_view::npos && received_.size() < kSignInReceiveSize) {
+    return std::nullopt;
+  }
+  request_whole_ = is_whole_request(received_);
+  return end_reading(true, now);
+}
+
+std::optional<std::string> SignInConnection::end_of_input(Clock::time_point now) {
+  if (phase_ == Phase::kDraining) phase_ = Phase::kClosed;
+  if (phase_ != Phase::kReading) return std::nullopt;
+  request_whole_ = true;  // the client has nothing more to send
+  return end_reading(true, now);
+}
+
+void SignInConnection::receive_failed(Clock::time_point now) {
+  if (phase_ == Phase::kDraining) phase_ = Phase::kClosed;
+  if (phase_ == Phase::kReading) end_reading(false, now);
+}
+
+std::optional<std::string> SignInConnection::end_reading(bool look_for_token,
+                                                         Clock::time_point now) {
+  std::optional<std::string> token;
+  if (look_for_token) token = token_from_request(received_);
+  std::string().swap(received_);
+  phase_ = Phase::kAnswering;
+  deadline_ = now + bounds_->request_wait;
+  return token;
+}
+
+std::string_view SignInConnection::unsent(std::string_view response) const {
+  return response.substr(std::min(answer_sent_, response.size()));
+}
+
+void SignInConnection::sent(std::size_t count, std::string_view response, Clock::time_point) {
+  if (phase_ != Phase::kAnswering) return;
+  answer_sent_ += count;
+  if (answer_sent_ >= response.size()) phase_ = Phase::kAnswered;
+}
+
+void SignInConnection::send_failed() { phase_ = Phase::kClosed; }
+
+void SignInConnection::answered(bool input_unread, Clock::time_point now) {
+  if (phase_ != Phase::kAnswered) return;
+  // Draining costs a wait for the client to close; a whole request with nothing
+  // unread behind it can be closed at once without a reset.
+  if (request_whole_ && !input_unread) {
+    phase_ = Phase::kClosed;
+    return;
+  }
+  phase_ = Phase::kDraining;
+  deadline_ = now + bounds_->drain_wait;
+  drain_left_ = bounds_->drain_bytes;
+  if (drain_left_ == 0) phase_ = Phase::kClosed;
+}
+
+void SignInConnection::expire() { phase_ = Phase::kClosed; }
+
+// ---------------------------------------------------------------------------
+// The listener
+
 std::optional<SignInListener> SignInListener::open(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return std::nullopt;
   // Linux has no socket option against SIGPIPE; every send passes MSG_NOSIGNAL.
   const int on = 1;
@@ -165,24 +281,117 @@ SignInListener::~SignInListener() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// ---------------------------------------------------------------------------
+// The event loop
+
 void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& bounds,
                     const TokenSink& on_token, std::stop_token stop) {
   const std::string response = sign_in_response();
-  // Shutting a listening socket down wakes a blocked accept, which then fails and
-  // sees the stop.
-  std::stop_callback wake(stop, [fd = listener.fd()] { ::shutdown(fd, SHUT_RDWR); });
+  // Wakes the loop when a stop is asked for. Without it (no descriptor left) the loop
+  // looks at the stop now and then instead.
+  const Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  std::stop_callback on_stop(stop, [fd = wake.get()] {
+    if (fd >= 0) (void)::eventfd_write(fd, 1);
+  });
+  const bool look_now_and_then = wake.get() < 0 && stop.stop_possible();
+
+  std::vector<Connection> connections;
+  std::vector<pollfd> polled;
+  std::chrono::milliseconds pause{0};
+  Clock::time_point listen_again{};
+
   while (!stop.stop_requested()) {
-    const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (accepted < 0) continue;  // interrupted or failed: accept again either way
-    Fd connection(accepted);
-    serve_connection(connection.get(), response, bounds, on_token);
+    auto now = Clock::now();
+    for (auto& c : connections) {
+      if (c.state.phase() != Phase::kClosed && now >= c.state.deadline()) c.state.expire();
+    }
+    std::erase_if(connections,
+                  [](const Connection& c) { return c.state.phase() == Phase::kClosed; });
+
+    const bool listening = now >= listen_again;
+    std::optional<Clock::time_point> until;
+    if (!listening) until = listen_again;
+    polled.clear();
+    polled.push_back({wake.get(), POLLIN, 0});
+    polled.push_back({listening ? listener.fd() : -1, POLLIN, 0});
+    for (const auto& c : connections) {
+      const bool writing = c.state.phase() == Phase::kAnswering;
+      polled.push_back({c.fd.get(), static_cast<short>(writing ? POLLOUT : POLLIN), 0});
+      until = until ? std::min(*until, c.state.deadline()) : c.state.deadline();
+    }
+    int timeout = poll_timeout(until, now);
+    if (look_now_and_then && (timeout < 0 || timeout > 100)) timeout = 100;
+
+    if (::poll(polled.data(), polled.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      // Out of memory, or more descriptors than the limit allows: rest like a failed
+      // accept rather than try again at once.
+      pause = next_pause(pause, bounds);
+      std::this_thread::sleep_for(pause);
+      continue;
+    }
+    now = Clock::now();
+    if (polled[0].revents != 0) {
+      eventfd_t ignored;
+      (void)::eventfd_read(wake.get(), &ignored);
+    }
+
+    // Connections first, in the order they came; their hand-backs follow the order in
+    // which their requests complete.
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      if (polled[i + 2].revents != 0) advance(connections[i], response, on_token);
+    }
+
+    if (!listening || polled[1].revents == 0) continue;
+    for (int n = 0; n < kAcceptsPerTurn; ++n) {
+      const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (accepted < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) break;
+        if (accept_failure_passes(error)) continue;
+        pause = next_pause(pause, bounds);
+        listen_again = Clock::now() + pause;
+        break;
+      }
+      pause = std::chrono::milliseconds{0};
+      Fd fd(accepted);
+      std::erase_if(connections,
+                    [](const Connection& c) { return c.state.phase() == Phase::kClosed; });
+      if (connections.size() >= std::max<std::size_t>(bounds.max_connections, 1)) {
+        // Full: the connection that has been silent longest goes, unanswered; one
+        // still waiting for its request before one being answered.
+        const auto longest_silent = std::min_element(
+            connections.begin(), connections.end(), [](const Connection& a, const Connection& b) {
+              const bool a_answered = a.state.phase() != Phase::kReading;
+              const bool b_answered = b.state.phase() != Phase::kReading;
+              if (a_answered != b_answered) return !a_answered;
+              return a.state.last_heard() < b.state.last_heard();
+            });
+        connections.erase(longest_silent);
+      }
+      connections.push_back({std::move(fd), SignInConnection(bounds, Clock::now())});
+      // The request often came with the connection; no need to wait for a poll.
+      advance(connections.back(), response, on_token);
+    }
+  }
+}
+
+void serve_sign_ins(std::uint16_t port, const SignInReceiverBounds& bounds,
+                    const TokenSink& on_token, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any stopped;
+  while (!stop.stop_requested()) {
+    if (auto listener = SignInListener::open(port)) {
+      serve_sign_ins(*listener, bounds, on_token, stop);
+      return;
+    }
+    std::unique_lock lock(mutex);
+    stopped.wait_for(lock, stop, bounds.bind_retry, [] { return false; });
   }
 }
 
 void run_sign_in_receiver(shell::WindowHandle window) {
-  auto listener = SignInListener::open(kSignInPort);
-  if (!listener) return;
-  serve_sign_ins(*listener, SignInReceiverBounds{},
+  serve_sign_ins(kSignInPort, SignInReceiverBounds{},
                  [&window](std::string_view token) { hand_back_token(window, token); });
 }
 

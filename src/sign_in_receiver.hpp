@@ -16,35 +16,104 @@
 
 namespace brivane {
 
-// The body of the receiver thread. Serves one connection at a time for the life of
-// the process; returns, releasing `window`, only when the listener cannot be set up
-// (for example another instance holds the port). Silent in every case.
+// The body of the receiver thread. Serves every connection together on one event
+// loop for the life of the process. While another program holds the port it tries
+// again every few seconds, so sign-ins work once the port is free. Silent in every
+// case.
 void run_sign_in_receiver(shell::WindowHandle window);
 
 // The parts run_sign_in_receiver is made of, open to tests and benchmarks.
 
 inline constexpr std::uint16_t kSignInPort = 47291;
-// One receive per connection, of at most this many bytes.
+// A request is read until its first line is complete or this many bytes have come.
 inline constexpr std::size_t kSignInReceiveSize = 4096;
 
 struct SignInReceiverBounds {
-  // How long an accepted connection may stay silent before it is closed unanswered.
-  // Browsers open speculative connections that never carry a request; served one at
-  // a time, each would otherwise hold up the sign-in queued behind it.
-  std::chrono::milliseconds request_wait{1000};
+  // How long an accepted connection may take to deliver its first line before it is
+  // closed unanswered. Browsers open connections ahead of need and may use them many
+  // seconds later; common HTTP servers allow a head tens of seconds.
+  std::chrono::milliseconds request_wait{30000};
   // After answering a request that may not be over, or that left input unread, what
   // the client still sends is read and dropped, for at most this long and this many
   // bytes, so that closing does not reset the connection under the page the browser
   // has yet to read.
-  std::chrono::milliseconds drain_wait{250};
+  std::chrono::milliseconds drain_wait{1000};
   std::size_t drain_bytes = 64 * 1024;
+  // Connections open at once; when one more comes, the longest silent is closed.
+  std::size_t max_connections = 256;
+  // Accept failing for want of descriptors or memory is tried again after a pause
+  // that doubles from the first to the last value while the failures go on.
+  std::chrono::milliseconds accept_pause_first{5};
+  std::chrono::milliseconds accept_pause_last{1000};
+  // While the port is taken, binding is tried again this often.
+  std::chrono::milliseconds bind_retry{2000};
 };
 
 // The fixed answer to every request: status line, three headers, empty line and the
 // success page.
 std::string sign_in_response();
 
-// A listening TCP socket on 127.0.0.1, close-on-exec, with address reuse on.
+// What one connection has done so far and what it waits for, without the socket: the
+// event loop carries out the receives and sends it asks for and reports their
+// outcome here.
+//
+//   reading   -> the first line is complete, 4,096 bytes came, the client ended its
+//                sending or the receive failed: the token (if any) is handed back;
+//                or the deadline passed: closed unanswered
+//   answering -> every byte of the answer is sent; a failed send closes
+//   answered  -> the loop tells whether input is left unread: draining or closed
+//   draining  -> the client ends its sending, or the drain bounds run out: closed
+class SignInConnection {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Phase { kReading, kAnswering, kAnswered, kDraining, kClosed };
+
+  SignInConnection(const SignInReceiverBounds& bounds, Clock::time_point now);
+
+  Phase phase() const { return phase_; }
+  // When the current phase runs out; the loop calls expire() then.
+  Clock::time_point deadline() const { return deadline_; }
+  // When the client last sent anything, or connected: the longest silent connection
+  // is the one to give up when there are too many.
+  Clock::time_point last_heard() const { return last_heard_; }
+  // How many bytes the next receive may take (reading or draining).
+  std::size_t receive_room() const;
+
+  // A receive brought `bytes` (not empty). Returns the token to hand back when these
+  // bytes end the reading and the request carries one.
+  std::optional<std::string> received(std::string_view bytes, Clock::time_point now);
+  // The client ended its sending. Ends the reading with what came so far.
+  std::optional<std::string> end_of_input(Clock::time_point now);
+  // A receive failed: no token is looked for; the answer is still tried.
+  void receive_failed(Clock::time_point now);
+
+  // The part of `response` still to send.
+  std::string_view unsent(std::string_view response) const;
+  void sent(std::size_t count, std::string_view response, Clock::time_point now);
+  void send_failed();
+
+  // Answered: closes at once when the request was whole and nothing is left unread,
+  // and drains otherwise.
+  void answered(bool input_unread, Clock::time_point now);
+
+  // The deadline passed.
+  void expire();
+
+ private:
+  std::optional<std::string> end_reading(bool look_for_token, Clock::time_point now);
+
+  const SignInReceiverBounds* bounds_;
+  Phase phase_ = Phase::kReading;
+  Clock::time_point deadline_;
+  Clock::time_point last_heard_;
+  std::string received_;
+  bool request_whole_ = false;  // nothing more is to come from the client
+  std::size_t answer_sent_ = 0;
+  std::size_t drain_left_ = 0;
+};
+
+// A listening TCP socket on 127.0.0.1, close-on-exec and non-blocking, with address
+// reuse on.
 class SignInListener {
  public:
   // `port` 0 lets the system pick a free port. nullopt when any step fails; nothing
@@ -69,11 +138,16 @@ class SignInListener {
 
 using TokenSink = std::function<void(std::string_view token)>;
 
-// Serves connections on `listener` one at a time, calling `on_token` on this thread
-// for each request that carries a token, before answering it. Returns only once
-// `stop` is requested (never, with the default token), after finishing the
-// connection at hand.
+// Serves all connections on `listener` together, calling `on_token` on this thread
+// for each request that carries a token, in the order their reading ends, before
+// answering it. Returns only once `stop` is requested (never, with the default
+// token).
 void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& bounds,
+                    const TokenSink& on_token, std::stop_token stop = {});
+
+// Opens the listener on `port`, trying again every `bounds.bind_retry` while that
+// fails, then serves as above.
+void serve_sign_ins(std::uint16_t port, const SignInReceiverBounds& bounds,
                     const TokenSink& on_token, std::stop_token stop = {});
 
 }  // namespace brivane

@@ -6,9 +6,10 @@ Chromium) is given and the page it ends on.
 
 A hand-back shows as a request for "/" with a query (the start page is "/"
 alone). "Nothing was handed back" is checked after a later request with a good
-token has been handed back: the receiver serves one connection at a time and
-hands a token back before it answers, so a hand-back that should not have
-happened would have been queued to the window before the later one. The web
+token has been handed back: the receiver hands a token back before it answers,
+and the later request is sent only once the earlier one was answered, so a
+hand-back that should not have happened would have been queued to the window
+before the later one. The web
 engine drops a load that a newer one overtakes before its request went out,
 so the later token is sent only once the window has had time to make the
 earlier load, had there been one (SETTLE, many times what a hand-back load
@@ -17,6 +18,7 @@ takes to reach the stand-in here)."""
 from __future__ import annotations
 
 import os
+import resource
 import socket
 import time
 import uuid
@@ -37,20 +39,14 @@ SUCCESS_PAGE = (
     "<script>setTimeout(function(){window.close()},800)</script>").encode("utf-8")
 RESPONSE = (b"HTTP/1.1 200 OK\r\n"
             b"Content-Type: text/html; charset=utf-8\r\n"
-            b"Content-Length: 301\r\n"
+            b"Content-Length: %d\r\n"
             b"Connection: close\r\n"
-            b"\r\n" + SUCCESS_PAGE)
+            b"\r\n" % len(SUCCESS_PAGE) + SUCCESS_PAGE)
 RECEIVE_SIZE = 4096
-# The receiver's bound on a connection that sends nothing, and the margin
-# allowed on top of it for a sign-in queued behind such a connection.
-IDLE_BOUND = 1.0
-IDLE_MARGIN = 3.0
 SETTLE = 1.0
-
-
-def test_expected_response_is_the_400_bytes():
-    assert len(SUCCESS_PAGE) == 301
-    assert len(RESPONSE) == 400
+# Not a performance figure: an answer that had waited for another connection,
+# or for a bound on one, would take a second or more.
+PROMPT = 0.5
 
 
 # --------------------------------------------------------------------------
@@ -158,6 +154,9 @@ def test_a_token_is_handed_back_to_the_window_and_answered_with_the_success_page
     sent = time.monotonic()
     answer = exchange(b"GET /?token=abc HTTP/1.1\r\nHost: 127.0.0.1:47291\r\n\r\n")
     assert answer == RESPONSE
+    # The length the head announces is that of the body that follows it.
+    head, body = answer.split(b"\r\n\r\n", 1)
+    assert f"Content-Length: {len(body)}".encode() in head.split(b"\r\n")
 
     answered = time.monotonic()
     load = wait_hand_back(standin, "abc", after=sent)
@@ -259,12 +258,11 @@ def test_requests_without_a_token_hand_nothing_back_and_get_the_success_page(sta
 
 PREFIX = b"GET /?token="
 SUFFIX = b" HTTP/1.1"
+LINE_LENGTH = 5000
 
 
 def long_line(value: bytes) -> bytes:
-    line = PREFIX + value + SUFFIX
-    assert len(line) == 5000
-    return line + b"\r\nHost: 127.0.0.1:47291\r\n\r\n"
+    return PREFIX + value + SUFFIX + b"\r\nHost: 127.0.0.1:47291\r\n\r\n"
 
 
 def filler(length: int) -> bytes:
@@ -273,7 +271,7 @@ def filler(length: int) -> bytes:
     return text[:length]
 
 
-VALUE_LENGTH = 5000 - len(PREFIX) - len(SUFFIX)
+VALUE_LENGTH = LINE_LENGTH - len(PREFIX) - len(SUFFIX)
 # How much of the token value the receive buffer holds.
 KEPT = RECEIVE_SIZE - len(PREFIX)
 
@@ -303,29 +301,123 @@ def test_a_5000_byte_request_line_is_read_to_the_buffer_end_and_answered_whole(
 
 
 # --------------------------------------------------------------------------
-# A connection that never sends anything
+# Connections served together
 
 
-def test_an_idle_connection_does_not_hold_up_a_sign_in(standin, ready, artifacts):
-    with connect() as idle:
+def test_a_silent_connection_holds_up_no_sign_in_and_is_served_when_it_speaks(
+        standin, ready, artifacts):
+    # Browsers open connections ahead of need and may use them seconds later.
+    with connect() as silent:
         opened = time.monotonic()
-        with connect() as real:
-            real.sendall(get("/?token=behind-idle"))
-            answer = read_to_eof(real)
-            answered = time.monotonic()
-        load = wait_hand_back(standin, "behind-idle", after=opened)
-        # The idle connection is closed by the receiver, without a reset.
-        idle_got = read_to_eof(idle)
-        idle_closed = time.monotonic()
-    assert answer == RESPONSE
-    assert idle_got in (b"", RESPONSE)
-    waited = load.time - opened
-    (artifacts / "idle-figures.txt").write_text(
-        f"hand-back load {waited:.3f} s after the idle connection opened\n"
-        f"answer {answered - opened:.3f} s, idle connection closed "
-        f"{idle_closed - opened:.3f} s after it opened\n")
-    assert waited < IDLE_BOUND + IDLE_MARGIN
-    assert idle_closed - opened < IDLE_BOUND + IDLE_MARGIN
+        sent = time.monotonic()
+        assert exchange(get("/?token=beside-silent")) == RESPONSE
+        answered = time.monotonic()
+        wait_hand_back(standin, "beside-silent", after=sent)
+
+        # Late, and the request line cut in two.
+        time.sleep(max(0.0, opened + 2.5 - time.monotonic()))
+        request = get("/?token=spoke-late")
+        cut = request.index(b"late")
+        late_sent = time.monotonic()
+        silent.sendall(request[:cut])
+        time.sleep(0.2)
+        silent.sendall(request[cut:])
+        late_answer = read_to_eof(silent)
+        late_answered = time.monotonic()
+    assert late_answer == RESPONSE
+    wait_hand_back(standin, "spoke-late", after=late_sent)
+    assert hand_backs(standin) == [hand_back_target("beside-silent"),
+                                   hand_back_target("spoke-late")]
+    (artifacts / "figures.txt").write_text(
+        f"answer beside a silent connection {answered - sent:.3f} s\n"
+        f"request sent {late_sent - opened:.3f} s after connecting, answered "
+        f"{late_answered - late_sent:.3f} s after its first piece\n")
+    assert answered - sent < PROMPT
+
+
+SIMULTANEOUS = 200
+
+
+def test_simultaneous_sign_ins_all_get_the_whole_answer(standin, ready, artifacts):
+    tokens = [f"many-{i}" for i in range(SIMULTANEOUS)]
+    socks = [connect() for _ in tokens]
+    try:
+        started = time.monotonic()
+        for sock, token in zip(socks, tokens):
+            sock.sendall(get("/?token=" + token))
+        answers = [read_to_eof(sock) for sock in socks]
+        done = time.monotonic()
+    finally:
+        for sock in socks:
+            sock.close()
+    assert [a == RESPONSE for a in answers] == [True] * SIMULTANEOUS
+    (artifacts / "figures.txt").write_text(
+        f"{SIMULTANEOUS} requests sent and all answered in {done - started:.3f} s\n")
+    # The window is handed every token; a load that a newer one overtakes is
+    # dropped by the web engine, so only some reach the stand-in, and the last
+    # of them does.
+    time.sleep(SETTLE)
+    sign_in(standin, get("/?token=after-many"), "after-many")
+    loads = hand_backs(standin)
+    assert loads[-1] == hand_back_target("after-many")
+    assert len(loads) >= 2
+    assert set(loads[:-1]) <= {hand_back_target(t) for t in tokens}
+
+
+def open_descriptors(pid: int) -> list[int]:
+    return sorted(int(fd) for fd in os.listdir(f"/proc/{pid}/fd"))
+
+
+def cpu_seconds(stat_path: str) -> float:
+    """User plus system time from a /proc stat file."""
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def receiver_thread(pid: int) -> str:
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{tid}/comm") as f:
+            if f.read().strip() == "sign-in":
+                return f"/proc/{pid}/task/{tid}/stat"
+    raise AssertionError("no thread named sign-in")
+
+
+def test_out_of_descriptors_the_receiver_rests_and_serves_again_after(
+        standin, ready, artifacts):
+    pid = ready.pid
+    thread_stat = receiver_thread(pid)
+    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    # The lowest free descriptor number as the limit: the next accept fails.
+    used = open_descriptors(pid)
+    lowest_free = next(n for n in range(len(used) + 1) if n >= len(used) or used[n] != n)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, limits[1]))
+    try:
+        waiting = connect()
+        waiting.sendall(get("/?token=while-short"))
+        time.sleep(0.5)
+        process_before, thread_before = cpu_seconds(f"/proc/{pid}/stat"), cpu_seconds(thread_stat)
+        measured_from = time.monotonic()
+        time.sleep(3)
+        span = time.monotonic() - measured_from
+        process_cpu = cpu_seconds(f"/proc/{pid}/stat") - process_before
+        thread_cpu = cpu_seconds(thread_stat) - thread_before
+    finally:
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+    restored = time.monotonic()
+    with waiting:
+        assert read_to_eof(waiting) == RESPONSE
+    waited = time.monotonic() - restored
+    wait_hand_back(standin, "while-short", after=None)
+    sign_in(standin, get("/?token=after-restore"), "after-restore")
+    (artifacts / "figures.txt").write_text(
+        f"descriptor limit {lowest_free}: in {span:.2f} s the process used {process_cpu:.2f} s "
+        f"of CPU, the receiver thread {thread_cpu:.2f} s\n"
+        f"the waiting connection was answered {waited:.3f} s after the limit was restored\n")
+    # A receiver that kept retrying would use a whole core.
+    assert process_cpu < 0.1 * span
+    assert hand_backs(standin) == [hand_back_target("while-short"),
+                                   hand_back_target("after-restore")]
 
 
 # --------------------------------------------------------------------------
@@ -375,6 +467,17 @@ def test_with_the_port_taken_the_application_runs_normally(standin, launch, desk
         assert still_ours(listener)
     # Silent about it.
     assert (app.stdout(), app.stderr()) == ("", "")
+
+
+def test_a_port_freed_after_start_is_taken_up(standin, launch):
+    with hold_port() as listener:
+        launch()
+        standin.wait_report("root")
+        assert still_ours(listener)
+    # connect() retries while the port is closed; the application tries to
+    # bind it every few seconds.
+    sign_in(standin, get("/?token=port-freed"), "port-freed")
+    assert hand_backs(standin) == [hand_back_target("port-freed")]
 
 
 # --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -37,15 +39,211 @@ const std::string kSuccessPage =
     "<h2>Connexion r\xC3\xA9ussie</h2><p>Vous pouvez revenir \xC3\xA0 l'application "
     "Brivane.</p><script>setTimeout(function(){window.close()},800)</script>";
 const std::string kResponse =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 301\r\n"
-    "Connection: close\r\n\r\n" +
-    kSuccessPage;
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+    std::to_string(kSuccessPage.size()) + "\r\nConnection: close\r\n\r\n" + kSuccessPage;
 
-TEST(SignInResponseTest, IsTheFixed400ByteAnswerWithA301ByteBody) {
-  ASSERT_EQ(kSuccessPage.size(), 301u);
-  ASSERT_EQ(kResponse.size(), 400u);
+TEST(SignInResponseTest, IsTheFixedAnswerWithTheSuccessPage) {
   EXPECT_EQ(sign_in_response(), kResponse);
 }
+
+// ---------------------------------------------------------------------------
+// One connection's state, driven as the event loop drives it
+
+using Phase = SignInConnection::Phase;
+using Clock = SignInConnection::Clock;
+
+// What the client does, in order: send bytes (each a segment of its own), wait, or
+// end its sending.
+struct Step {
+  enum Kind { kSend, kWait, kEnd } kind;
+  std::string bytes;
+  std::chrono::milliseconds wait{0};
+};
+Step send(std::string bytes) { return {Step::kSend, std::move(bytes)}; }
+Step wait(std::chrono::milliseconds how_long) { return {Step::kWait, {}, how_long}; }
+Step end() { return {Step::kEnd, {}}; }
+
+struct StateCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::optional<std::string> token;
+  // Index of the step after which the token is handed back (and the answer sent);
+  // -1 when the connection is closed unanswered.
+  int answered_after;
+  Phase last;  // once every step is done
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+struct Outcome {
+  std::vector<std::optional<std::string>> tokens;  // one per end of reading
+  int answered_after = -1;
+  std::string answer;
+  Phase last = Phase::kReading;
+};
+
+// Feeds the steps to a connection the way the loop does: a receive takes at most the
+// room the connection offers, the rest stays with the kernel and comes before the
+// end of input; answers go out in small pieces.
+Outcome run(const std::vector<Step>& steps, const SignInReceiverBounds& bounds) {
+  const std::string response = sign_in_response();
+  auto now = Clock::time_point{} + 1h;
+  SignInConnection connection(bounds, now);
+  Outcome outcome;
+  std::string in_kernel;
+  bool ended = false;
+  auto step_loop = [&](int index) {
+    while (true) {
+      switch (connection.phase()) {
+        case Phase::kReading:
+        case Phase::kDraining: {
+          std::optional<std::string> token;
+          const bool was_reading = connection.phase() == Phase::kReading;
+          if (!in_kernel.empty()) {
+            const std::size_t take = std::min(in_kernel.size(), connection.receive_room());
+            EXPECT_GT(take, 0u);
+            token = connection.received(std::string_view(in_kernel).substr(0, take), now);
+            in_kernel.erase(0, take);
+          } else if (ended) {
+            token = connection.end_of_input(now);
+          } else {
+            return;  // would block
+          }
+          if (was_reading && connection.phase() != Phase::kReading &&
+              connection.phase() != Phase::kClosed) {
+            outcome.tokens.push_back(token);
+            outcome.answered_after = index;
+          } else {
+            EXPECT_FALSE(token);
+          }
+          break;
+        }
+        case Phase::kAnswering: {
+          const auto rest = connection.unsent(response);
+          const std::size_t piece = std::min<std::size_t>(rest.size(), 150);
+          outcome.answer += rest.substr(0, piece);
+          connection.sent(piece, response, now);
+          break;
+        }
+        case Phase::kAnswered:
+          connection.answered(!in_kernel.empty(), now);
+          break;
+        case Phase::kClosed:
+          return;
+      }
+    }
+  };
+  for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
+    const Step& step = steps[static_cast<std::size_t>(i)];
+    if (step.kind == Step::kSend) in_kernel += step.bytes;
+    if (step.kind == Step::kEnd) ended = true;
+    if (step.kind == Step::kWait) {
+      now += step.wait;
+      if (connection.phase() != Phase::kClosed && now >= connection.deadline()) {
+        connection.expire();
+      }
+    }
+    step_loop(i);
+  }
+  outcome.last = connection.phase();
+  return outcome;
+}
+
+class SignInConnectionTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(SignInConnectionTest, ReadsTheFirstLineHandsBackAndAnswersOnce) {
+  const StateCase& c = GetParam();
+  const SignInReceiverBounds bounds;  // the ones the application runs with
+  const Outcome outcome = run(c.steps, bounds);
+  EXPECT_EQ(outcome.answered_after, c.answered_after);
+  if (c.answered_after >= 0) {
+    ASSERT_EQ(outcome.tokens.size(), 1u);
+    EXPECT_EQ(outcome.tokens[0], c.token);
+    EXPECT_EQ(outcome.answer, kResponse);
+  } else {
+    EXPECT_TRUE(outcome.tokens.empty());
+    EXPECT_EQ(outcome.answer, "");
+  }
+  EXPECT_EQ(outcome.last, c.last);
+}
+
+const std::string kLongLine = "GET /?token=" + std::string(5000, 'z') + " HTTP/1.1\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SignInConnectionTest,
+    ::testing::Values(
+        // A whole request with nothing behind it is closed as soon as it is answered.
+        StateCase{"whole_request",
+                  {send("GET /?token=abc HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")},
+                  "abc",
+                  0,
+                  Phase::kClosed},
+        // The token is read once the line is complete, however it was cut; the rest of
+        // the head is still to come, so the connection drains until the client ends.
+        StateCase{"request_line_split",
+                  {send("GET /?tok"), send("en=ab"), wait(2s), send("cd HTTP/1.1\r"),
+                   send("\nHost: 127.0.0.1\r\n"), send("\r\n"), end()},
+                  "abcd",
+                  4,
+                  Phase::kClosed},
+        StateCase{"head_past_the_buffer",
+                  {send(kLongLine.substr(0, 1000)), send(kLongLine.substr(1000, 3000)),
+                   send(kLongLine.substr(4000))},
+                  std::string(kSignInReceiveSize - 12, 'z'),
+                  2,
+                  Phase::kDraining},
+        StateCase{"silent_then_speaking",
+                  {wait(20s), send("GET /?token=late HTTP/1.1\r\n\r\n")},
+                  "late",
+                  1,
+                  Phase::kClosed},
+        StateCase{"silent_past_the_bound",
+                  {wait(20s), wait(11s), send("GET /?token=too-late HTTP/1.1\r\n\r\n")},
+                  std::nullopt,
+                  -1,
+                  Phase::kClosed},
+        // Only the first request counts; the second is drained.
+        StateCase{"pipelined",
+                  {send("GET /?token=one HTTP/1.1\r\n\r\nGET /?token=two HTTP/1.1\r\n\r\n")},
+                  "one",
+                  0,
+                  Phase::kDraining},
+        StateCase{"client_ends_inside_the_line",
+                  {send("GET /?token=ab"), end()},
+                  "ab",
+                  1,
+                  Phase::kClosed},
+        StateCase{"client_ends_without_a_word", {end()}, std::nullopt, 0, Phase::kClosed},
+        StateCase{"body_after_the_head",
+                  {send("POST /?token=p HTTP/1.1\r\nContent-Length: 9\r\n\r\ntoken=no!")},
+                  "p",
+                  0,
+                  Phase::kDraining},
+        // Draining ends with the client's end of input, or when its time runs out.
+        StateCase{"body_then_end",
+                  {send("POST /?token=p HTTP/1.1\r\nContent-Length: 2\r\n\r\n"), send("ok"), end()},
+                  "p",
+                  0,
+                  Phase::kClosed},
+        StateCase{"body_then_silence",
+                  {send("POST /?token=p HTTP/1.1\r\nContent-Length: 2\r\n\r\nok"), wait(2s)},
+                  "p",
+                  0,
+                  Phase::kClosed}),
+    [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+TEST(SignInConnectionTest, DrainsNoMoreThanItsBytes) {
+  SignInReceiverBounds bounds;
+  bounds.drain_bytes = 10;
+  const Outcome outcome = run(
+      {send("POST /?token=x HTTP/1.1\r\nContent-Length: 12\r\n\r\n"), send(std::string(12, 'a'))},
+      bounds);
+  EXPECT_EQ(outcome.answer, kResponse);
+  EXPECT_EQ(outcome.last, Phase::kClosed);
+}
+
+// ---------------------------------------------------------------------------
+// The receiver on a socket
 
 // Tokens handed over by the receiver, with the time each arrived.
 class TokenLog {
@@ -123,6 +321,11 @@ class Client {
     }
   }
   void end_sending() { ::shutdown(fd_, SHUT_WR); }
+  // Something to read, or the receiver's end of the connection, is there already.
+  bool readable_now() {
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0;
+  }
   // Closes with a reset, as a client that gives up does.
   void abort() {
     linger hard{1, 0};
@@ -225,62 +428,86 @@ TEST(SignInReceiverTest, TheSameTokenTwiceIsHandedBackTwice) {
   EXPECT_THAT(log.tokens(), ElementsAre("same", "same"));
 }
 
-// The token comes from the first receive only; what the client sends after it is
-// dropped and does not cost the client its page.
-TEST(SignInReceiverTest, ARequestSplitOverTwoSendsIsReadAsFarAsTheFirstReceive) {
+// Browsers open connections ahead of need and may use them many seconds later: a
+// silent connection holds up no other, and its request, late and cut in pieces, is
+// still read whole.
+TEST(SignInReceiverTest, ASilentConnectionHoldsUpNoOtherAndIsServedWhenItSpeaks) {
   TokenLog log;
   RunningReceiver receiver([&](std::string_view token) { log.add(token); });
   ASSERT_TRUE(receiver.ok());
-  Client client(receiver.port());
-  client.send("GET /?token=ab");
-  ASSERT_TRUE(log.wait_for(1, 5s));
-  client.send("cd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  const auto reply = client.read_all();
+  Client silent(receiver.port());
+  ASSERT_TRUE(silent.connected());
+  {
+    Client sign_in(receiver.port());
+    sign_in.send("GET /?token=first HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(sign_in.read_all().bytes, kResponse);
+  }
+  EXPECT_THAT(log.tokens(), ElementsAre("first"));
+  EXPECT_FALSE(silent.readable_now());
+  std::this_thread::sleep_for(300ms);
+  silent.send("GET /?token=la");
+  std::this_thread::sleep_for(100ms);
+  silent.send("te HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const auto reply = silent.read_all();
   EXPECT_EQ(reply.error, 0);
   EXPECT_EQ(reply.bytes, kResponse);
-  EXPECT_THAT(log.tokens(), ElementsAre("ab"));
+  EXPECT_THAT(log.tokens(), ElementsAre("first", "late"));
 }
 
-// Browsers open connections on speculation that never carry a request; one of them
-// must not keep a sign-in queued behind it waiting for longer than the bound.
-TEST(SignInReceiverTest, AnIdleConnectionIsClosedUnansweredAfterTheBound) {
-  TokenLog log;
-  const SignInReceiverBounds bounds;  // the ones the application runs with
-  RunningReceiver receiver([&](std::string_view token) { log.add(token); }, bounds);
-  ASSERT_TRUE(receiver.ok());
-
-  Client idle(receiver.port());
-  ASSERT_TRUE(idle.connected());
-  Client sign_in(receiver.port());
-  ASSERT_TRUE(sign_in.connected());
-  const auto sent = std::chrono::steady_clock::now();
-  sign_in.send("GET /?token=late HTTP/1.1\r\n\r\n");
-
-  ASSERT_TRUE(log.wait_for(1, bounds.request_wait + 500ms));
-  EXPECT_LE(log.time(0) - sent, bounds.request_wait + 500ms);
-  EXPECT_EQ(sign_in.read_all().bytes, kResponse);
-  const auto idle_reply = idle.read_all();
-  EXPECT_EQ(idle_reply.error, 0);
-  EXPECT_EQ(idle_reply.bytes, "");
-  EXPECT_THAT(log.tokens(), ElementsAre("late"));
-}
-
-// A whole request leaves nothing to drain: the connection is closed at once, so a
-// client that keeps its end open after reading holds nothing up.
-TEST(SignInReceiverTest, AWholeRequestIsClosedWithoutWaitingForTheClient) {
+TEST(SignInReceiverTest, AConnectionSilentPastTheBoundIsClosedUnanswered) {
   TokenLog log;
   SignInReceiverBounds bounds;
-  bounds.drain_wait = 10s;
+  bounds.request_wait = 200ms;
   RunningReceiver receiver([&](std::string_view token) { log.add(token); }, bounds);
   ASSERT_TRUE(receiver.ok());
-  Client lingering(receiver.port());
-  lingering.send("GET /?token=first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  EXPECT_EQ(lingering.read_all().bytes, kResponse);
+  Client idle(receiver.port());
+  ASSERT_TRUE(idle.connected());
+  const auto reply = idle.read_all();
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.bytes, "");
+  EXPECT_TRUE(log.tokens().empty());
+}
 
-  Client next(receiver.port());
-  next.send("GET /?token=second HTTP/1.1\r\n\r\n");
-  EXPECT_TRUE(log.wait_for(2, 5s));
-  EXPECT_EQ(next.read_all().bytes, kResponse);
+// With every place taken, a new connection makes the one silent longest go.
+TEST(SignInReceiverTest, WhenFullTheLongestSilentConnectionIsClosed) {
+  TokenLog log;
+  SignInReceiverBounds bounds;
+  bounds.max_connections = 2;
+  RunningReceiver receiver([&](std::string_view token) { log.add(token); }, bounds);
+  ASSERT_TRUE(receiver.ok());
+  Client oldest(receiver.port());
+  Client spoke_a_little(receiver.port());
+  std::this_thread::sleep_for(50ms);
+  spoke_a_little.send("GET /?tok");
+  std::this_thread::sleep_for(50ms);
+  Client newest(receiver.port());
+  newest.send("GET /?token=new HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(newest.read_all().bytes, kResponse);
+  EXPECT_EQ(oldest.read_all().bytes, "");
+  spoke_a_little.send("en=old HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(spoke_a_little.read_all().bytes, kResponse);
+  EXPECT_THAT(log.tokens(), ElementsAre("new", "old"));
+}
+
+TEST(SignInReceiverTest, ManyClientsAtOnceAllGetTheWholeAnswer) {
+  TokenLog log;
+  RunningReceiver receiver([&](std::string_view token) { log.add(token); });
+  ASSERT_TRUE(receiver.ok());
+  constexpr int kClients = 100;
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Client>(receiver.port()));
+    ASSERT_TRUE(clients.back()->connected());
+  }
+  // Each sends its request in two pieces, the first of them all before any second.
+  for (int i = 0; i < kClients; ++i) clients[i]->send("GET /?token=" + std::to_string(i));
+  for (int i = 0; i < kClients; ++i) clients[i]->send(" HTTP/1.1\r\n\r\n");
+  std::vector<std::string> expected;
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(clients[i]->read_all().bytes, kResponse) << i;
+    expected.push_back(std::to_string(i));
+  }
+  EXPECT_THAT(log.tokens(), ::testing::UnorderedElementsAreArray(expected));
 }
 
 // Clients that reset their connections before the receiver gets to them make the
@@ -360,40 +587,34 @@ TEST(SignInListenerTest, CannotBeOpenedOnAPortThatIsTaken) {
   EXPECT_FALSE(SignInListener::open(first->port()));
 }
 
-// The application's port: if it is free, this test holds it for a moment, so the
-// receiver meets a taken port either way and must return at once.
-TEST(RunSignInReceiverTest, ReturnsAndReleasesTheHandleWhenThePortIsTaken) {
-  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(kSignInPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool held =
-      ::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::listen(holder, 1) == 0;
-  if (!held && errno != EADDRINUSE) {
-    ::close(holder);
-    GTEST_SKIP() << "cannot take the port: " << std::strerror(errno);
-  }
-
-  testing_support::FakeWindow fake;
-  const long holders_before = fake.channel.use_count();
-  auto returned = std::make_shared<std::promise<void>>();
-  auto came_back_future = returned->get_future();
-  std::thread receiver([handle = fake.handle(), returned]() mutable {
-    run_sign_in_receiver(std::move(handle));
-    returned->set_value();
+// A port another program holds at start is tried again until it is free.
+TEST(SignInReceiverTest, ListensOnceThePortIsFreed) {
+  auto holder = SignInListener::open(0);
+  ASSERT_TRUE(holder);
+  const std::uint16_t port = holder->port();
+  TokenLog log;
+  SignInReceiverBounds bounds;
+  bounds.bind_retry = 50ms;
+  std::jthread receiver([&](std::stop_token stop) {
+    serve_sign_ins(
+        port, bounds, [&](std::string_view token) { log.add(token); }, stop);
   });
-  const bool came_back = came_back_future.wait_for(5s) == std::future_status::ready;
-  ::close(holder);
-  if (!came_back) {
-    receiver.detach();  // it serves now; nothing else can be done from here
-    FAIL() << "run_sign_in_receiver did not return on a taken port";
+  std::this_thread::sleep_for(200ms);
+  holder.reset();
+
+  std::optional<Client::Reply> reply;
+  for (int attempt = 0; attempt < 100 && !reply; ++attempt) {
+    Client client(port);
+    if (client.connected()) {
+      client.send("GET /?token=after HTTP/1.1\r\n\r\n");
+      reply = client.read_all();
+    } else {
+      std::this_thread::sleep_for(50ms);
+    }
   }
-  receiver.join();
-  EXPECT_EQ(fake.channel.use_count(), holders_before);
-  EXPECT_TRUE(fake.window.calls().empty());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes, kResponse);
+  EXPECT_THAT(log.tokens(), ElementsAre("after"));
 }
 
 }  // namespace
