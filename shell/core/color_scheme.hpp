@@ -1,0 +1,25 @@
+// The desktop's colour-scheme preference, as the settings portal
+// (org.freedesktop.appearance color-scheme) and GNOME's interface settings
+// (org.gnome.desktop.interface color-scheme) state it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace shell {
+
+enum class ColorScheme { kNoPreference, kPreferDark, kPreferLight };
+
+// The portal's value: 0 no preference, 1 prefer dark, 2 prefer light; other values
+// are unknown and count as no preference.
+ColorScheme color_scheme_from_portal(std::uint32_t value);
+
+// GNOME's enumeration: "default", "prefer-dark", "prefer-light".
+ColorScheme color_scheme_from_gsettings(std::string_view nick);
+
+// Whether the application should ask for the dark variant of its theme. With no
+// preference, the toolkit's own setting from when the application started stands.
+bool prefer_dark_theme(ColorScheme scheme, bool toolkit_default);
+
+}  // namespace shell

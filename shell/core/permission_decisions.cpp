@@ -1,0 +1,206 @@
+#include "shell/core/permission_decisions.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "shell/core/origin.hpp"
+#include "url/url.hpp"
+
+namespace shell {
+namespace {
+
+struct PermissionText {
+  PagePermission permission;
+  std::string_view key;
+  // Complete "<site> wants to <verb> <object>".
+  std::string_view verb;
+  std::string_view object;
+};
+
+constexpr std::array<PermissionText, 8> kPermissions{{
+    {PagePermission::kNotifications, "notifications", "show", "notifications"},
+    {PagePermission::kGeolocation, "geolocation", "know", "your location"},
+    {PagePermission::kCamera, "camera", "use", "your camera"},
+    {PagePermission::kMicrophone, "microphone", "use", "your microphone"},
+    {PagePermission::kScreen, "screen", "share", "your screen"},
+    {PagePermission::kClipboardRead, "clipboard-read", "read", "your clipboard"},
+    {PagePermission::kPointerLock, "pointer-lock", "lock", "your mouse pointer"},
+    {PagePermission::kProtectedMedia, "protected-media", "play", "protected content"},
+}};
+
+const PermissionText& text_of(PagePermission permission) {
+  for (const auto& entry : kPermissions) {
+    if (entry.permission == permission) return entry;
+  }
+  return kPermissions.front();
+}
+
+std::string site_of(std::string_view origin) {
+  auto parsed = url::parse(origin);
+  return parsed ? std::string(parsed->host()) : std::string(origin);
+}
+
+// An origin as the file keys it, or "" for an opaque one.
+std::string key_of(std::string_view origin) { return origin_of(origin).value_or(""); }
+
+std::string errno_text(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+Result<void> make_folders(const std::string& folder) {
+  if (folder.empty()) return success();
+  struct stat info;
+  if (::stat(folder.c_str(), &info) == 0) return success();
+  const std::size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto made = make_folders(folder.substr(0, slash)); !made) return made;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Error{errno_text(("cannot create " + folder).c_str(), errno)};
+  }
+  return success();
+}
+
+}  // namespace
+
+std::string_view permission_key(PagePermission permission) { return text_of(permission).key; }
+
+std::optional<PagePermission> permission_from_key(std::string_view key) {
+  for (const auto& entry : kPermissions) {
+    if (entry.key == key) return entry.permission;
+  }
+  return std::nullopt;
+}
+
+std::string permission_question(std::string_view origin, std::span<const PagePermission> asked) {
+  std::string question = site_of(origin) + " wants to ";
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const PermissionText& text = text_of(asked[i]);
+    if (i > 0) question += i + 1 == asked.size() ? " and " : ", ";
+    // "use your camera and microphone": a verb said once for a run of objects, and
+    // "your" with it.
+    std::string_view object = text.object;
+    if (i > 0 && text_of(asked[i - 1]).verb == text.verb) {
+      if (object.starts_with("your ")) object.remove_prefix(5);
+    } else {
+      question += text.verb;
+      question += ' ';
+    }
+    question += object;
+  }
+  question += ".";
+  return question;
+}
+
+PermissionDecisions PermissionDecisions::parse(std::string_view text) {
+  PermissionDecisions decisions;
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return decisions;
+  for (const auto& [origin, answers] : json.items()) {
+    const std::string key = key_of(origin);
+    if (key.empty() || !answers.is_object()) continue;
+    for (const auto& [name, answer] : answers.items()) {
+      auto permission = permission_from_key(name);
+      if (!permission || !answer.is_string()) continue;
+      const auto& value = answer.get_ref<const std::string&>();
+      if (value == "allow" || value == "deny") {
+        decisions.answers_[key][*permission] = value == "allow";
+      }
+    }
+  }
+  return decisions;
+}
+
+std::string PermissionDecisions::serialize() const {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  for (const auto& [origin, answers] : answers_) {
+    auto& entry = json[origin] = nlohmann::ordered_json::object();
+    for (const auto& [permission, allowed] : answers) {
+      entry[std::string(permission_key(permission))] = allowed ? "allow" : "deny";
+    }
+  }
+  return json.dump(2) + "\n";
+}
+
+PermissionAnswer PermissionDecisions::lookup(std::string_view origin,
+                                             std::span<const PagePermission> asked) const {
+  auto entry = answers_.find(key_of(origin));
+  if (asked.empty() || entry == answers_.end()) return PermissionAnswer::kAsk;
+  bool all_allowed = true;
+  for (PagePermission permission : asked) {
+    auto answer = entry->second.find(permission);
+    if (answer == entry->second.end()) {
+      all_allowed = false;
+    } else if (!answer->second) {
+      return PermissionAnswer::kDeny;
+    }
+  }
+  return all_allowed ? PermissionAnswer::kAllow : PermissionAnswer::kAsk;
+}
+
+void PermissionDecisions::record(std::string_view origin, std::span<const PagePermission> asked,
+                                 bool allowed) {
+  const std::string key = key_of(origin);
+  if (key.empty()) return;
+  for (PagePermission permission : asked) answers_[key][permission] = allowed;
+}
+
+std::vector<std::string> PermissionDecisions::origins(PagePermission permission,
+                                                      bool allowed) const {
+  std::vector<std::string> found;
+  for (const auto& [origin, answers] : answers_) {
+    auto answer = answers.find(permission);
+    if (answer != answers.end() && answer->second == allowed) found.push_back(origin);
+  }
+  return found;
+}
+
+Result<void> write_file_atomically(const std::string& path, std::string_view contents) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (auto made = make_folders(folder); !made) return made;
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Error{errno_text(("cannot write " + path).c_str(), errno)};
+  bool written = ::fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; written && done < contents.size();) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  written = written && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int failure = written ? errno : error;
+    ::unlink(temp.c_str());
+    return Error{errno_text(("cannot write " + path).c_str(), failure)};
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return success();
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace shell

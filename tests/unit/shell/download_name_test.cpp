@@ -1,0 +1,122 @@
+#include "shell/core/download_name.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DownloadName, SuggestedNamesBecomeOnePlainFileName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"report.csv", "report.csv"},
+      {"../../.bashrc", "bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"dir\\evil.desktop", "evil.desktop"},
+      {"  spaced name.txt  ", "spaced name.txt"},
+      {"line\nbreak\x7f.txt", "linebreak.txt"},
+      {"..", "download"},
+      {"", "download"},
+      {"Überblick 2026.pdf", "Überblick 2026.pdf"},
+      {std::string(300, 'a') + ".csv", std::string(251, 'a') + ".csv"},
+  };
+  for (const auto& [suggested, expected] : cases) {
+    EXPECT_EQ(safe_file_name(suggested), expected) << suggested;
+  }
+}
+
+TEST(DownloadName, ACutNeverSplitsAUtf8Sequence) {
+  std::string two_byte_characters;
+  for (int i = 0; i < 150; ++i) two_byte_characters += "\xC3\xA9";  // é
+  const std::string name = safe_file_name(two_byte_characters);
+  EXPECT_EQ(name.size(), 254u);
+  EXPECT_EQ(name, two_byte_characters.substr(0, 254));
+}
+
+TEST(DownloadName, NumberedNamesKeepTheExtension) {
+  struct Case {
+    const char* name;
+    unsigned n;
+    const char* expected;
+  } const cases[] = {
+      {"report.csv", 0, "report.csv"},       {"report.csv", 1, "report (1).csv"},
+      {"report.csv", 12, "report (12).csv"}, {"archive.tar.gz", 2, "archive (2).tar.gz"},
+      {"README", 1, "README (1)"},           {".profile", 1, ".profile (1)"},
+      {"v1.2.zip", 1, "v1.2 (1).zip"},       {"tar.gz", 1, "tar (1).gz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numbered_name(c.name, c.n), c.expected);
+  EXPECT_EQ(numbered_name(std::string(251, 'a') + ".csv", 3).size(), 255u);
+  EXPECT_TRUE(numbered_name(std::string(251, 'a') + ".csv", 3).ends_with(" (3).csv"));
+}
+
+class DownloadFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "download-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A finished download in its own workspace.
+  std::string finished(const std::string& text) {
+    auto workspace = make_download_workspace(folder_.string());
+    EXPECT_TRUE(workspace) << workspace.error().message;
+    const std::string file = workspace.value() + "/report.csv";
+    write(file, text);
+    workspaces_.push_back(workspace.value());
+    return file;
+  }
+
+  fs::path folder_;
+  std::vector<std::string> workspaces_;
+};
+
+TEST_F(DownloadFolder, ExistingFilesSurviveAndEachDownloadGetsTheNextName) {
+  write(folder_ / "report.csv", "the user's own file");
+  write(folder_ / "report (2).csv", "another one");
+  const std::string expected[] = {"report (1).csv", "report (3).csv", "report (4).csv"};
+  for (int i = 0; i < 3; ++i) {
+    auto placed = place_without_overwrite(finished("download " + std::to_string(i)),
+                                          folder_.string(), "report.csv");
+    ASSERT_TRUE(placed) << placed.error().message;
+    EXPECT_EQ(placed.value(), (folder_ / expected[i]).string());
+    EXPECT_EQ(read(placed.value()), "download " + std::to_string(i));
+  }
+  EXPECT_EQ(read(folder_ / "report.csv"), "the user's own file");
+  EXPECT_EQ(read(folder_ / "report (2).csv"), "another one");
+  for (const auto& workspace : workspaces_) remove_download_workspace(workspace);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+  EXPECT_EQ(files, 5);  // the two of the user's and three downloads; no workspace left
+}
+
+TEST_F(DownloadFolder, AFolderOfTheNameIsNotReplacedEither) {
+  fs::create_directory(folder_ / "report.csv");
+  auto placed = place_without_overwrite(finished("x"), folder_.string(), "report.csv");
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed.value(), (folder_ / "report (1).csv").string());
+  EXPECT_TRUE(fs::is_directory(folder_ / "report.csv"));
+}
+
+TEST_F(DownloadFolder, AFailedDownloadLeavesNothingBehind) {
+  const std::string partial = finished("half of it");
+  remove_download_workspace(fs::path(partial).parent_path().string());
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+}  // namespace
+}  // namespace shell
