@@ -24,7 +24,10 @@ void handle_link(const shell::WindowHandle& window, const url::Url& link) {
 }
 
 void handle_deep_link_payload(const shell::WindowHandle& window, std::string_view payload) {
-  // A strict parse: anything after the closing bracket makes the text invalid.
+  // A strict parse: anything after the closing bracket makes the text invalid. The
+  // JSON reader takes a NUL byte for the end of its input, and a raw NUL is never
+  // part of JSON text, so a payload holding one is refused before it is read.
+  if (payload.find('\0') != std::string_view::npos) return;
   const auto value = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (!value.is_array()) return;
   std::vector<url::Url> links;

@@ -1,5 +1,6 @@
 #include "src/main_window.hpp"
 
+#include <memory>
 #include <string>
 
 #include "shell/core/fatal.hpp"
@@ -22,7 +23,10 @@ shell::WindowDescription main_window_description(shell::App& app) {
   window.centered = true;
   window.start = std::move(start);
   window.initialization_scripts = {kDesktopFlagScript};
-  window.on_navigation = [&app](const url::Url& target) { return allow_navigation(app, target); };
+  auto launches = std::make_shared<LaunchRateBound>();
+  window.on_navigation = [&app, launches](const url::Url& target) {
+    return allow_navigation(app, *launches, target);
+  };
   return window;
 }
 

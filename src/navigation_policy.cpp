@@ -13,9 +13,14 @@ const std::string_view* diversion_marker(std::string_view url_text) {
   return nullptr;
 }
 
-bool allow_navigation(shell::App& app, const url::Url& target) {
+bool opens_in_browser(const url::Url& target) {
+  return target.scheme() == "https" || target.scheme() == "http";
+}
+
+bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target) {
   const std::string_view text = target.href();
   if (diversion_marker(text) == nullptr) return true;
+  if (!opens_in_browser(target) || !launches.admit(text)) return false;
   if (auto* opener = app.plugin_as<shell::plugins::Opener>("opener")) {
     opener->open_url(std::string(text));  // the outcome is of no interest here
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/core/app.hpp"
+#include "src/launch_rate_bound.hpp"
 #include "url/url.hpp"
 
 namespace brivane {
@@ -22,8 +23,13 @@ inline constexpr std::array<std::string_view, 4> kDiversionMarkers = {
 // The first marker the URL text contains, or nullptr.
 const std::string_view* diversion_marker(std::string_view url_text);
 
+// Whether a diverted URL may be handed to the desktop at all: only web links. Any
+// other scheme would start whatever handler the desktop has for it.
+bool opens_in_browser(const url::Url& target);
+
 // The main window's navigation callback: true lets the navigation proceed; false
-// cancels it after handing the URL to the default browser.
-bool allow_navigation(shell::App& app, const url::Url& target);
+// cancels it. A cancelled web link goes to the default browser, as often as
+// `launches` admits.
+bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target);
 
 }  // namespace brivane

@@ -10,7 +10,9 @@ import threading
 import urllib.parse
 from dataclasses import dataclass
 
-from harness import Response, StandIn, StandInBrowser, wait_until
+import pytest
+
+from harness import Response, StandIn, StandInBrowser, flag_page, wait_until
 
 
 # --------------------------------------------------------------------------
@@ -159,9 +161,9 @@ window.__note = function (path, params) {
 # The stand-in browser
 
 
-def browser_processes(browser: StandInBrowser) -> list[int]:
-    """Live processes running the stand-in browser's script."""
-    needle = os.fsencode(str(browser.script))
+def script_processes(*scripts) -> list[int]:
+    """Live processes running any of the given handler scripts."""
+    needles = [os.fsencode(str(s)) for s in scripts]
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -173,16 +175,26 @@ def browser_processes(browser: StandInBrowser) -> list[int]:
                 state = f.read().rsplit(b")", 1)[1].split()[0]
         except OSError:
             continue
-        if state != b"Z" and needle in argv:
+        if state != b"Z" and any(n in argv for n in needles):
             found.append(int(entry))
     return found
+
+
+def browser_processes(browser: StandInBrowser) -> list[int]:
+    """Live processes running the stand-in browser's script."""
+    return script_processes(browser.script)
+
+
+def settle_handlers(*scripts, timeout: float = 60):
+    """Waits until every handler script started so far has finished."""
+    wait_until(lambda: not script_processes(*scripts), timeout,
+               "the handler processes to finish")
 
 
 def settle_browser(browser: StandInBrowser, timeout: float = 60):
     """Waits until every stand-in browser started so far has finished, so
     that browser.urls() holds everything it was given."""
-    wait_until(lambda: not browser_processes(browser), timeout,
-               "the stand-in browser processes to finish")
+    settle_handlers(browser.script, timeout=timeout)
 
 
 # --------------------------------------------------------------------------
@@ -222,3 +234,41 @@ def pointer(desktop) -> tuple[int, int]:
 def app_windows(app) -> list[str]:
     """Visible top-level windows of the application's process, whatever their title."""
     return app.desktop.find_windows(".*", pid=app.pid)
+
+
+# --------------------------------------------------------------------------
+# Fixtures and pages of the navigation tests (import them into the test module)
+
+
+@pytest.fixture
+def proxy():
+    p = RecordingProxy()
+    yield p
+    p.stop()
+
+
+@pytest.fixture
+def gates(standin):
+    g = Gates(standin)
+    yield g
+    g.open_all()  # let no page hold a server thread
+
+
+@pytest.fixture
+def start(launch, proxy):
+    """Starts the application with everything outside loopback sent to the proxy."""
+    def run(*args, **kw):
+        return launch(*args, env=proxy.env(), **kw)
+    return run
+
+
+def page(name: str, script: str, body: str = "") -> str:
+    """A stand-in page with the gate helpers; ``script`` runs once the page
+    has reported itself, with ``nonce`` naming this document."""
+    return flag_page(name, head=Gates.GATE_SCRIPT, body=body + f"""
+<script>
+var nonce = String(Math.random()).slice(2) + String(Date.now());
+window.__reported.then(function () {{
+{script}
+}});
+</script>""")

@@ -14,46 +14,13 @@ import urllib.parse
 import pytest
 
 from harness import ORIGIN, flag_page
-from navigation_support import Gates, RecordingProxy, app_windows, click_with, settle_browser
+from navigation_support import (  # noqa: F401 (fixtures)
+    app_windows, click_with, gates, page, proxy, settle_browser, start)
 
 FULL_WINDOW_LINK = ("position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
                     "background:#dde6f0;font-size:40px")
 # Well inside the web view whatever the menu bar's height: the link covers it all.
 CLICK_AT = (640, 480)
-
-
-@pytest.fixture
-def proxy():
-    p = RecordingProxy()
-    yield p
-    p.stop()
-
-
-@pytest.fixture
-def gates(standin):
-    g = Gates(standin)
-    yield g
-    g.open_all()  # let no page hold a server thread
-
-
-@pytest.fixture
-def start(launch, proxy):
-    """Starts the application with everything outside loopback sent to the proxy."""
-    def run(*args, **kw):
-        return launch(*args, env=proxy.env(), **kw)
-    return run
-
-
-def page(name: str, script: str, body: str = "") -> str:
-    """A stand-in page with the gate helpers; ``script`` runs once the page
-    has reported itself, with ``nonce`` naming this document."""
-    return flag_page(name, head=Gates.GATE_SCRIPT, body=body + f"""
-<script>
-var nonce = String(Math.random()).slice(2) + String(Date.now());
-window.__reported.then(function () {{
-{script}
-}});
-</script>""")
 
 
 def documents(standin, path: str) -> int:

@@ -7,22 +7,25 @@ namespace shell::plugins {
 
 inline constexpr char kLinkClickScript[] = R"JS((() => {
   const divertable = new Set(['http:', 'https:', 'mailto:', 'tel:']);
-  const addressOf = (link) => {
-    const href = link.href;
-    if (typeof href === 'string') return href;
-    return href && typeof href.animVal === 'string' ? href.animVal : '';
+  // An SVG link reflects href and target as animated strings; the base value is the
+  // attribute as written (its href may be relative, and may be an xlink:href).
+  const text = (value) => {
+    if (typeof value === 'string') return value;
+    return value && typeof value.baseVal === 'string' ? value.baseVal : '';
   };
+  const hasAddress = (link) => typeof link.hasAttribute === 'function' &&
+      (link.hasAttribute('href') || link.hasAttributeNS('http://www.w3.org/1999/xlink', 'href'));
   // Bubbling phase at the window: the page's own handlers have had their turn.
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = event.composedPath().find(
         (node) => node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A');
     if (!link) return;
-    const address = link.hasAttribute && link.hasAttribute('href') ? addressOf(link) : '';
+    const address = hasAddress(link) ? text(link.href) : '';
     if (!address) return;
-    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    if (text(link.target) !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     let target;
-    try { target = new URL(address); } catch (_) { return; }
+    try { target = new URL(address, document.baseURI); } catch (_) { return; }
     if (!divertable.has(target.protocol)) return;
     event.preventDefault();
     window.__brivane_invoke('plugin:opener|open_url', {url: target.href}).catch(() => {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/plugins/deep_link/deep_link.hpp"
@@ -12,6 +13,7 @@
 namespace brivane {
 namespace {
 
+using namespace std::string_view_literals;
 using testing_support::FakeApp;
 using testing_support::FakeWindow;
 
@@ -19,7 +21,7 @@ const std::string kHandBack =
     std::string("navigate ") + BRIVANE_TEST_ORIGIN_TEXT + "/?desktopToken=";
 
 // What the window was asked to do for one delivery made on the main thread.
-std::vector<std::string> deliver(const std::string& payload) {
+std::vector<std::string> deliver(std::string_view payload) {
   FakeWindow fake;
   fake.dispatcher->run_sync([&] { handle_deep_link_payload(fake.handle(), payload); });
   return fake.window.calls();
@@ -36,7 +38,7 @@ std::vector<std::string> handed_back(std::initializer_list<std::string> tokens) 
 
 struct LinkCase {
   const char* what;
-  const char* payload;
+  std::string_view payload;
   std::vector<std::string> expected;
 };
 
@@ -74,6 +76,11 @@ TEST(DeepLinkPayload, HandsBackTheFirstTokenOfEachLinkOfOurScheme) {
       {"empty payload", "", {}},
       {"empty array", "[]", {}},
       {"invalid UTF-8 inside the string", "[\"brivane://a?token=\xff\"]", {}},
+      {"text after a NUL after the closing bracket", "[\"brivane://a?token=1\"]\0 x"sv, {}},
+      {"a NUL after the closing bracket", "[\"brivane://a?token=1\"]\0"sv, {}},
+      {"a raw NUL inside the string", "[\"brivane://a?token=1\0\"]"sv, {}},
+      {"an escaped NUL is a character of the token", R"(["brivane://a?token=1\u0000z"])",
+       handed_back({"1%00z"})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(deliver(c.payload), c.expected) << c.what;

@@ -30,7 +30,8 @@ struct PolicyCase {
   const char* what;
   const char* input;  // as the web view reports it
   bool diverted;
-  const char* opened;  // what reaches the default browser ("" = same as the href)
+  // What reaches the default browser: "" the href itself, nullptr nothing.
+  const char* opened = "";
 };
 
 const std::string kOrigin = BRIVANE_TEST_ORIGIN_TEXT;
@@ -59,28 +60,60 @@ TEST(AllowNavigation, DivertsExactlyTheUrlsHoldingAMarker) {
       {"desktop login in a longer path", login_help.c_str(), true, ""},
       {"desktop login inside a query value", login_in_value.c_str(), true, ""},
       {"a marker host inside the web application's query", return_to.c_str(), true, ""},
-      {"the hand-back URL passes", handback.c_str(), false, ""},
+      {"the hand-back URL passes", handback.c_str(), false, nullptr},
       {"a hand-back whose token holds a marker host", handback_host.c_str(), true, ""},
-      {"path case matters", login_caps.c_str(), false, ""},
-      {"the web application itself", home.c_str(), false, ""},
-      {"an ordinary site", "https://example.org/accounts/google", false, ""},
-      {"a look-alike host", "https://accounts.google.co/", false, ""},
-      {"about:blank", "about:blank", false, ""},
+      {"path case matters", login_caps.c_str(), false, nullptr},
+      {"the web application itself", home.c_str(), false, nullptr},
+      {"an ordinary site", "https://example.org/accounts/google", false, nullptr},
+      {"a look-alike host", "https://accounts.google.co/", false, nullptr},
+      {"about:blank", "about:blank", false, nullptr},
+      // A marker in any other scheme still cancels, but the desktop's handler for
+      // that scheme is never started.
+      {"unknown scheme, path marker", "evilscheme://run/desktop-login?cmd=calc", true, nullptr},
+      {"unknown scheme, host marker", "evilscheme://frame/accounts.google.com", true, nullptr},
+      {"ssh to a sign-in host", "ssh://accounts.google.com/", true, nullptr},
+      {"smb share", "smb://attacker.test/share/desktop-login", true, nullptr},
+      {"data URL holding a marker", "data:text/html,<a href=//accounts.google.com>x</a>", true,
+       nullptr},
+      {"file URL", "file:///tmp/desktop-login", true, nullptr},
+      {"blob URL of a sign-in host", "blob:https://accounts.google.com/0b1c", true, nullptr},
+      {"the application's own scheme", "brivane://x/desktop-login?token=t", true, nullptr},
+      {"scheme in capitals is lower-cased by parsing", "HTTPS://appleid.apple.com/", true,
+       "https://appleid.apple.com/"},
+      {"an unknown scheme without a marker is left to the web view", "evilscheme://run/calc", false,
+       nullptr},
   };
   for (const auto& c : cases) {
     Recorded recorded;
     testing_support::FakeApp app;
     add_recording_opener(app, recorded);
+    LaunchRateBound launches;
     auto target = url::parse(c.input);
     ASSERT_TRUE(target.has_value()) << c.what;
-    EXPECT_EQ(allow_navigation(app, *target), !c.diverted) << c.what;
-    if (c.diverted) {
-      const std::string expected = *c.opened ? c.opened : std::string(target->href());
-      EXPECT_EQ(recorded.opened, (std::vector<std::string>{expected})) << c.what;
-    } else {
-      EXPECT_TRUE(recorded.opened.empty()) << c.what;
-    }
+    EXPECT_EQ(allow_navigation(app, launches, *target), !c.diverted) << c.what;
+    std::vector<std::string> expected;
+    if (c.opened != nullptr) expected.push_back(*c.opened ? c.opened : std::string(target->href()));
+    EXPECT_EQ(recorded.opened, expected) << c.what;
   }
+}
+
+TEST(AllowNavigation, ABurstOfDiversionsOpensTheBrowserOnlyAFewTimes) {
+  // Thirty frames on a sign-in host, then thirty distinct sign-in URLs, at once:
+  // every navigation is cancelled, few reach the browser.
+  Recorded recorded;
+  testing_support::FakeApp app;
+  add_recording_opener(app, recorded);
+  LaunchRateBound launches;
+  const auto frame = url::parse("https://accounts.google.com/frame");
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(allow_navigation(app, launches, *frame));
+  EXPECT_EQ(recorded.opened, (std::vector<std::string>{"https://accounts.google.com/frame"}));
+  for (int i = 0; i < 30; ++i) {
+    const auto other = url::parse("https://appleid.apple.com/?n=" + std::to_string(i));
+    EXPECT_FALSE(allow_navigation(app, launches, *other));
+  }
+  EXPECT_EQ(recorded.opened.size(), LaunchRateBound::Limits{}.burst);
+  // The web application's own pages are never held back by the bound.
+  EXPECT_TRUE(allow_navigation(app, launches, *url::parse(kOrigin + "/")));
 }
 
 TEST(DiversionMarker, TestsTheMarkersInOrder) {
