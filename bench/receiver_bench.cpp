@@ -1,10 +1,13 @@
-// Sequential sign-in requests, one new connection each, against the sign-in receiver
-// and, in the same run, against the plainest C responder sending the same bytes.
-// Prints requests per second, median and p99 latency from connect to the last byte
-// of the answer, and the ratios of the rates; then the time from a request being
-// sent to the hand-back navigation being issued on a GLib main loop.
+// Sign-in requests, one new connection each, against the sign-in receiver and, in the
+// same run, against the plainest C responder sending the same bytes: first one
+// client at a time, then many clients at once, with and without connections that
+// stay silent (which the plain responder, serving one connection at a time, cannot
+// take part in). Prints requests per second, median and p99 latency from connect to
+// the last byte of the answer, and the ratios of the rates; then the time from a
+// request being sent to the hand-back navigation being issued on a GLib main loop.
 //
 //   receiver_bench [requests per round, default 500] [rounds, default 12]
+//                  [clients at once, default 64] [silent connections, default 8]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -152,19 +156,74 @@ struct Round {
   std::vector<Sample> samples;
 };
 
+// A connection that is opened and never sends anything, as browsers open ahead of need.
+class SilentConnection {
+ public:
+  explicit SilentConnection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address)) {
+      std::perror("connect");
+      std::exit(1);
+    }
+  }
+  SilentConnection(const SilentConnection&) = delete;
+  SilentConnection& operator=(const SilentConnection&) = delete;
+  ~SilentConnection() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+struct Load {
+  std::size_t clients = 1;  // each making its share of the requests one after another
+  std::size_t silent = 0;   // connections kept open and silent during the round
+};
+
 // `servers`: the threads whose CPU time serving the round costs.
 Round run_round(std::uint16_t port, std::size_t requests, std::size_t response_size,
-                const std::vector<pthread_t>& servers) {
+                const std::vector<pthread_t>& servers, const Load& load = {}) {
+  std::vector<std::unique_ptr<SilentConnection>> silent;
+  for (std::size_t i = 0; i < load.silent; ++i) {
+    silent.push_back(std::make_unique<SilentConnection>(port));
+  }
+  std::vector<std::vector<Sample>> per_client(load.clients);
   Round round;
-  round.samples.reserve(requests);
   const auto cpu_start = cpu_seconds(servers);
-  const auto start = Clock::now();
-  for (std::size_t i = 0; i < requests; ++i) {
-    round.samples.push_back(one_request(port, response_size));
+  auto start = Clock::now();
+  // Every client thread is started before the clock is.
+  std::latch go(1);
+  {
+    std::vector<std::jthread> clients;
+    for (std::size_t c = 0; c < load.clients; ++c) {
+      const std::size_t share = requests / load.clients + (c < requests % load.clients ? 1 : 0);
+      auto& samples = per_client[c];
+      samples.reserve(share);
+      auto make = [&samples, &go, share, port, response_size] {
+        go.wait();
+        for (std::size_t i = 0; i < share; ++i) samples.push_back(one_request(port, response_size));
+      };
+      if (load.clients == 1) {
+        go.count_down();
+        start = Clock::now();
+        make();
+      } else {
+        clients.emplace_back(make);
+      }
+    }
+    if (load.clients > 1) {
+      start = Clock::now();
+      go.count_down();
+    }
   }
   round.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   round.server_cpu_seconds = cpu_seconds(servers);
   for (std::size_t t = 0; t < servers.size(); ++t) round.server_cpu_seconds[t] -= cpu_start[t];
+  for (const auto& samples : per_client) {
+    round.samples.insert(round.samples.end(), samples.begin(), samples.end());
+  }
   return round;
 }
 
@@ -179,7 +238,19 @@ struct Contender {
   std::uint16_t port;
   std::vector<pthread_t> servers;
   std::vector<Round> rounds;
+  Load load;
 };
+
+// Each round visits every contender, starting with a different one each time.
+void run_rounds(std::vector<Contender>& contenders, std::size_t requests, int rounds,
+                std::size_t response_size) {
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < contenders.size(); ++k) {
+      auto& c = contenders[(k + static_cast<std::size_t>(r)) % contenders.size()];
+      c.rounds.push_back(run_round(c.port, requests, response_size, c.servers, c.load));
+    }
+  }
+}
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
@@ -218,6 +289,8 @@ double rate_ratio(const Contender& a, const Contender& b) {
 int main(int argc, char** argv) {
   const std::size_t requests = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 12;
+  const std::size_t clients = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 64;
+  const std::size_t silent = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 8;
   const std::string response = brivane::sign_in_response();
 
   auto dispatcher = std::make_shared<GlibDispatcher>();
@@ -252,22 +325,17 @@ int main(int argc, char** argv) {
       [&] { receiver_baseline_serve(baseline_listener->fd(), response.data(), response.size()); });
 
   std::vector<Contender> contenders = {
-      {"baseline (C)", baseline_listener->port(), {baseline.native_handle()}, {}},
-      {"receiver, no hand-back", quiet_listener->port(), {quiet.native_handle()}, {}},
+      {"baseline (C)", baseline_listener->port(), {baseline.native_handle()}, {}, {}},
+      {"receiver, no hand-back", quiet_listener->port(), {quiet.native_handle()}, {}, {}},
       {"receiver",
        receiver_listener->port(),
        {receiver.native_handle(), dispatcher->native_handle()},
+       {},
        {}},
   };
   const std::size_t warm_up = requests / 5;
   for (const auto& c : contenders) run_round(c.port, warm_up, response.size(), c.servers);
-  // Each round visits every contender, starting with a different one each time.
-  for (int r = 0; r < rounds; ++r) {
-    for (std::size_t k = 0; k < contenders.size(); ++k) {
-      auto& c = contenders[(k + static_cast<std::size_t>(r)) % contenders.size()];
-      c.rounds.push_back(run_round(c.port, requests, response.size(), c.servers));
-    }
-  }
+  run_rounds(contenders, requests, rounds, response.size());
 
   // Every request to the receiver carried a token: wait for the last navigation.
   const std::size_t expected = warm_up + requests * static_cast<std::size_t>(rounds);
@@ -297,6 +365,28 @@ int main(int argc, char** argv) {
       "request sent -> navigation issued on the main loop: median %.1f us, p99 %.1f us "
       "(goal: median < 1000 us)\n",
       median(hand_back_us), percentile(hand_back_us, 0.99));
+
+  // Many clients at once. The receiver with the hand-back is left out: its
+  // navigations are timed above, one at a time.
+  std::vector<Contender> together = {
+      {"baseline (C)", baseline_listener->port(), {baseline.native_handle()}, {}, {clients, 0}},
+      {"receiver, no hand-back", quiet_listener->port(), {quiet.native_handle()}, {}, {clients, 0}},
+      {"  + silent connections",
+       quiet_listener->port(),
+       {quiet.native_handle()},
+       {},
+       {clients, silent}},
+  };
+  run_rounds(together, requests, rounds, response.size());
+  std::printf(
+      "\n%zu clients at once, %zu requests a round in all; the plain responder cannot\n"
+      "take silent connections (it would wait on the first for ever); %zu of them:\n",
+      clients, requests, silent);
+  std::printf("%-24s %12s %12s %12s %14s\n", "", "requests/s", "median us", "p99 us",
+              "server CPU us/request");
+  for (const auto& c : together) print_row(c);
+  std::printf("rate ratio to the baseline: receiver %.3f, with silent connections %.3f\n",
+              rate_ratio(together[0], together[1]), rate_ratio(together[0], together[2]));
 
   ::shutdown(baseline_listener->fd(), SHUT_RDWR);
   baseline.join();

@@ -26,10 +26,6 @@ using Clock = SignInConnection::Clock;
 using Phase = SignInConnection::Phase;
 
 constexpr int kBacklog = 128;
-// Connections taken from the listener in one turn of the loop, so that a flood of
-// new ones cannot starve those already open.
-constexpr int kAcceptsPerTurn = 64;
-
 constexpr std::string_view kSuccessPage =
     "<!doctype html><meta charset=utf-8><title>Brivane</title>"
     "<body style='font-family:-apple-system,system-ui,sans-serif;text-align:center;"
@@ -72,13 +68,19 @@ void advance(Connection& connection, std::string_view response, const TokenSink&
   auto& state = connection.state;
   const int fd = connection.fd.get();
   char buffer[kSignInReceiveSize];
+  // Whether the last receive of the request may have left input unread: unknown
+  // until one is made here.
+  bool maybe_unread = true;
   while (true) {
     const auto now = Clock::now();
     switch (state.phase()) {
       case Phase::kReading:
       case Phase::kDraining: {
-        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, state.receive_room()), 0);
+        const std::size_t room = std::min(sizeof buffer, state.receive_room());
+        const ssize_t got = ::recv(fd, buffer, room, 0);
         std::optional<std::string> token;
+        // A receive that did not fill its room took all there was.
+        if (got >= 0) maybe_unread = static_cast<std::size_t>(got) == room;
         if (got > 0) {
           token = state.received({buffer, static_cast<std::size_t>(got)}, now);
         } else if (got == 0) {
@@ -110,7 +112,11 @@ void advance(Connection& connection, std::string_view response, const TokenSink&
       }
       case Phase::kAnswered: {
         int unread = 0;
-        state.answered(::ioctl(fd, FIONREAD, &unread) != 0 || unread > 0, now);
+        if (maybe_unread && (::ioctl(fd, FIONREAD, &unread) != 0 || unread > 0)) {
+          state.answered(true, now);
+        } else {
+          state.answered(false, now);
+        }
         // Closing a socket that still has unread input makes the kernel reset the
         // connection, and a reset can destroy the answer before the browser reads it.
         // So the write side is ended first and the rest is read and dropped.
@@ -123,13 +129,11 @@ void advance(Connection& connection, std::string_view response, const TokenSink&
   }
 }
 
-// Accept failures that go away by themselves (the client gave up, a signal came, or
-// no connection is pending after all) are retried at once; any other, chiefly running
-// out of descriptors or memory, would fail again at once while the connection stays
-// pending, so the listener rests for a while.
+// Accept failures that go away by themselves (the client gave up, a signal came) are
+// retried at once. Any other, chiefly running out of descriptors or memory, would
+// fail again at once while the connection stays pending, so the listener rests.
 bool accept_failure_passes(int error) {
-  return error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EWOULDBLOCK ||
-         error == EPROTO;
+  return error == EINTR || error == ECONNABORTED || error == EPROTO;
 }
 
 std::chrono::milliseconds next_pause(std::chrono::milliseconds pause,
@@ -343,36 +347,39 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
     }
 
     if (!listening || polled[1].revents == 0) continue;
-    for (int n = 0; n < kAcceptsPerTurn; ++n) {
-      const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (accepted < 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK) break;
-        if (accept_failure_passes(error)) continue;
-        pause = next_pause(pause, bounds);
-        listen_again = Clock::now() + pause;
-        break;
-      }
-      pause = std::chrono::milliseconds{0};
-      Fd fd(accepted);
-      std::erase_if(connections,
-                    [](const Connection& c) { return c.state.phase() == Phase::kClosed; });
-      if (connections.size() >= std::max<std::size_t>(bounds.max_connections, 1)) {
-        // Full: the connection that has been silent longest goes, unanswered; one
-        // still waiting for its request before one being answered.
-        const auto longest_silent = std::min_element(
-            connections.begin(), connections.end(), [](const Connection& a, const Connection& b) {
-              const bool a_answered = a.state.phase() != Phase::kReading;
-              const bool b_answered = b.state.phase() != Phase::kReading;
-              if (a_answered != b_answered) return !a_answered;
-              return a.state.last_heard() < b.state.last_heard();
-            });
-        connections.erase(longest_silent);
-      }
-      connections.push_back({std::move(fd), SignInConnection(bounds, Clock::now())});
-      // The request often came with the connection; no need to wait for a poll.
-      advance(connections.back(), response, on_token);
+    // One connection a turn: the listener stays ready while more wait, and a turn
+    // that serves the open connections comes between any two.
+    int accepted = -1;
+    while (true) {
+      accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (accepted >= 0) break;
+      const int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK) break;
+      if (accept_failure_passes(error)) continue;
+      pause = next_pause(pause, bounds);
+      listen_again = Clock::now() + pause;
+      break;
     }
+    if (accepted < 0) continue;
+    pause = std::chrono::milliseconds{0};
+    Fd fd(accepted);
+    std::erase_if(connections,
+                  [](const Connection& c) { return c.state.phase() == Phase::kClosed; });
+    if (connections.size() >= std::max<std::size_t>(bounds.max_connections, 1)) {
+      // Full: the connection that has been silent longest goes, unanswered; one still
+      // waiting for its request before one being answered.
+      const auto longest_silent = std::min_element(
+          connections.begin(), connections.end(), [](const Connection& a, const Connection& b) {
+            const bool a_answered = a.state.phase() != Phase::kReading;
+            const bool b_answered = b.state.phase() != Phase::kReading;
+            if (a_answered != b_answered) return !a_answered;
+            return a.state.last_heard() < b.state.last_heard();
+          });
+      connections.erase(longest_silent);
+    }
+    connections.push_back({std::move(fd), SignInConnection(bounds, Clock::now())});
+    // The request often came with the connection; no need to wait for a poll.
+    advance(connections.back(), response, on_token);
   }
 }
 
