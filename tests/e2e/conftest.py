@@ -39,6 +39,26 @@ def _binary(variable: str, fallback: str | None = None) -> str | None:
     return None
 
 
+def display_server() -> str:
+    """The display server the tests run on: "x11" (Xvfb and openbox), or
+    "wayland" (headless weston) when BRIVANE_E2E_DISPLAY_SERVER says so."""
+    return os.environ.get("BRIVANE_E2E_DISPLAY_SERVER", "x11")
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "wayland: also runs under a headless Wayland compositor "
+                   "(BRIVANE_E2E_DISPLAY_SERVER=wayland runs only these)")
+
+
+def pytest_collection_modifyitems(config, items):
+    if display_server() == "x11":
+        return
+    kept = [item for item in items if item.get_closest_marker("wayland")]
+    config.hook.pytest_deselected(items=[item for item in items if item not in kept])
+    items[:] = kept
+
+
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield
@@ -80,6 +100,7 @@ def home():
 
 
 def _desktop(request, home, procs, artifacts, **options):
+    options.setdefault("server", display_server())
     desktop = harness.Desktop(home, procs, artifacts, **options).start()
     yield desktop
     if _failed(request.node):

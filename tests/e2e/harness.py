@@ -305,32 +305,70 @@ class Rect:
     height: int
 
 
+DISPLAY_SERVERS = ("x11", "wayland")
+
+
 class Desktop:
-    """Xvfb on a free display, openbox, and a private D-Bus session bus.
+    """Xvfb on a free display, openbox, and a private D-Bus session bus; or,
+    with server="wayland", a headless weston compositor instead of the X
+    server and the window manager.
 
     margins (top, bottom, left, right) are kept free by the window manager, so
     the work area differs from the screen as it does under a real panel.
     wm=False leaves the window manager out: the X server then places and
-    sizes windows exactly as asked, and there is no published work area."""
+    sizes windows exactly as asked, and there is no published work area.
+
+    Under Wayland no client can list or move another's windows (xdotool,
+    wmctrl and xprop have nothing to talk to): tests there observe what the
+    application does through its peers."""
 
     def __init__(self, home: Home, procs: Processes, logs: Path, *,
-                 screen: str = "1920x1080x24", margins=(0, 0, 0, 0), wm: bool = True):
+                 screen: str = "1920x1080x24", margins=(0, 0, 0, 0), wm: bool = True,
+                 server: str = "x11"):
+        if server not in DISPLAY_SERVERS:
+            raise HarnessError(f"unknown display server {server!r}")
         self.home = home
         self.procs = procs
         self.logs = logs
         self.screen = screen
         self.margins = margins
         self.wm_enabled = wm
+        self.server = server
         self.display = None
         self.bus_address = None
         self.env: dict[str, str] = {}
 
+    @property
+    def wayland(self) -> bool:
+        return self.server == "wayland"
+
     def start(self):
-        self._start_x()
+        if self.wayland:
+            self._start_weston()
+        else:
+            self._start_x()
         self._start_bus()
-        if self.wm_enabled:
+        if self.wm_enabled and not self.wayland:
             self._start_wm()
         return self
+
+    def _start_weston(self):
+        width, height = self.screen.split("x")[:2]
+        socket_name = "wayland-brivane"
+        socket_path = self.home.runtime / socket_name
+        # Rendering (pixman) only so that screenshots show something.
+        self.weston = self.procs.spawn(
+            ["weston", "--backend=headless-backend.so", f"--socket={socket_name}",
+             f"--width={width}", f"--height={height}", "--use-pixman", "--idle-time=0",
+             "--no-config", "--debug"],
+            self.home.env(), stdout=self.logs / "weston.log", stderr=self.logs / "weston.log")
+        wait_until(lambda: socket_path.exists() or self.weston.poll() is not None, 20,
+                   "weston to open its socket")
+        if self.weston.poll() is not None:
+            raise HarnessError("weston did not start (see weston.log)")
+        self.display = socket_name
+        # GTK would fall back to X11 without a word; no DISPLAY leaves it nowhere else.
+        self.env = dict(self.home.env(), WAYLAND_DISPLAY=socket_name, GDK_BACKEND="wayland")
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
@@ -403,6 +441,8 @@ class Desktop:
     def find_windows(self, name_regex: str = f"^{WINDOW_TITLE}$", *,
                      visible=True, pid: int | None = None) -> list[str]:
         """Windows present now (no waiting)."""
+        if self.wayland:
+            raise HarnessError("Wayland clients cannot list other clients' windows")
         argv = ["xdotool", "search", "--all"]
         if visible:
             argv.append("--onlyvisible")
@@ -419,6 +459,16 @@ class Desktop:
         raise HarnessError(f"{argv} keeps failing: {proc.stderr.strip()}")
 
     def screenshot(self, path: Path, window: str = "root") -> Path:
+        if self.wayland:
+            # weston-screenshooter writes the whole output into its working folder.
+            shots = self.home.root / "screenshots"
+            shots.mkdir(exist_ok=True)
+            for old in shots.glob("*.png"):
+                old.unlink()
+            self.run(["weston-screenshooter"], cwd=str(shots), timeout=60)
+            taken = wait_until(lambda: sorted(shots.glob("*.png")), 10, "the screenshot")
+            shutil.move(str(taken[-1]), str(path))
+            return path
         self.run(["import", "-window", window, str(path)], timeout=60)
         return path
 
@@ -851,7 +901,12 @@ class App:
     # Window
 
     def wait_window(self, timeout: float = 60, title: str = WINDOW_TITLE) -> str:
-        """Waits for a visible window titled exactly ``title`` and returns its id."""
+        """Waits for a visible window titled exactly ``title`` and returns its id.
+        Under Wayland, where no window can be seen from outside, waits for the
+        web view's web process instead, which the window starts as it is shown;
+        the id is then a name and no window tool accepts it."""
+        if self.desktop.wayland:
+            return self._wait_web_process(timeout)
         # Polled rather than `xdotool search --sync`: a search that meets a
         # window being destroyed fails with an X error and returns nothing.
         pattern = f"^{re.escape(title)}$"
@@ -867,6 +922,22 @@ class App:
                                f"(application {state}; stderr: {self.stderr()[-2000:]!r})"
                                ) from None
         self.window = ids[0]
+        return self.window
+
+    def _wait_web_process(self, timeout: float) -> str:
+        def web_process():
+            if self.returncode is not None:
+                raise HarnessError(f"{self.name} exited with {self.returncode}; stderr: "
+                                   f"{self.stderr()[-2000:]!r}")
+            for pid in self.tree():
+                try:
+                    if Path(f"/proc/{pid}/comm").read_text().strip() == "WebKitWebProces":
+                        return pid
+                except OSError:
+                    continue
+            return None
+        wait_until(web_process, timeout, "the application's web process", interval=0.1)
+        self.window = "wayland"
         return self.window
 
     def _win(self) -> str:

@@ -9,6 +9,8 @@ handled in the order they reach the running instance."""
 import os
 import uuid
 
+import pytest
+
 import harness
 from harness import ORIGIN, wait_until
 from navigation_support import app_windows, settle_browser
@@ -64,13 +66,15 @@ def gio_open(desktop, procs, artifacts, link: str):
     assert proc.wait(60) == 0, log.read_text()
 
 
+@pytest.mark.wayland
 def test_cold_start_with_a_token_link_loads_the_hand_back_once(standin, desktop, launch):
     app = launch("brivane://auth?token=abc")
     wait_hand_back(standin, "/?desktopToken=abc")
     last = settle(standin, launch)
 
     assert hand_backs(standin) == ["/?desktopToken=abc", last]
-    assert desktop.find_windows() == [app.window]
+    if not desktop.wayland:
+        assert desktop.find_windows() == [app.window]
     assert app.returncode is None
 
 

@@ -84,6 +84,7 @@ DIVERTED = [
 ]
 
 
+@pytest.mark.wayland
 @pytest.mark.parametrize("markup,trigger,expected,never", [c[1:] for c in DIVERTED],
                          ids=[c[0] for c in DIVERTED])
 def test_sign_in_navigation_goes_to_the_browser_and_the_page_stays(
@@ -119,9 +120,11 @@ def test_sign_in_navigation_goes_to_the_browser_and_the_page_stays(
     assert documents(standin, "/") == 1
     if never:
         assert documents(standin, never) == 0
-    assert app_windows(app) == [app.window]
+    if not app.desktop.wayland:
+        assert app_windows(app) == [app.window]
 
 
+@pytest.mark.wayland
 def test_ordinary_navigations_proceed_and_the_path_test_is_case_sensitive(
         standin, browser, proxy, start):
     standin.route("/", page("root", 'location.href = "/second?from=root#part";'))
@@ -135,7 +138,8 @@ def test_ordinary_navigations_proceed_and_the_path_test_is_case_sensitive(
     settle_browser(browser)
     assert browser.urls() == []
     assert proxy.seen() == []
-    assert app_windows(app) == [app.window]
+    if not app.desktop.wayland:
+        assert app_windows(app) == [app.window]
 
 
 # --------------------------------------------------------------------------

@@ -149,6 +149,7 @@ def ready(standin, app):
 # One request, one hand-back
 
 
+@pytest.mark.wayland
 def test_a_token_is_handed_back_to_the_window_and_answered_with_the_success_page(
         standin, ready, artifacts):
     sent = time.monotonic()

@@ -79,6 +79,7 @@ def test_window_cannot_be_made_smaller_than_900_by_600(app):
                       what="the window to grow to 1400x900")
 
 
+@pytest.mark.wayland
 def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, desktop, launch):
     app = launch()
     report = standin.wait_report("root")
@@ -91,11 +92,13 @@ def test_start_page_is_the_origin_root_and_sees_the_desktop_flag(standin, deskto
     assert (first.method, first.target, first.host) == ("GET", "/", "127.0.0.1:47380")
     # One window, one start page, loaded once.
     time.sleep(1)
-    assert desktop.find_windows(".*", pid=app.pid) == [app.window]
+    if not desktop.wayland:
+        assert desktop.find_windows(".*", pid=app.pid) == [app.window]
     assert standin.count(lambda r: r.target == "/") == 1
     assert app.returncode is None
 
 
+@pytest.mark.wayland
 def test_embedded_frames_do_not_see_the_flag(standin, launch):
     standin.route("/", flag_page("top", body=f"""
         <iframe src="/frame-same" width="300" height="150"></iframe>

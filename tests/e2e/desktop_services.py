@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""Recording stand-ins for the desktop services the application talks to, on
+the test's session bus:
+
+- the notification server, org.freedesktop.Notifications (what GApplication's
+  notifications use outside a sandbox): every Notify is recorded with its
+  summary, body, actions and hints, and answered with a new id;
+- the settings portal, org.freedesktop.portal.Desktop with
+  org.freedesktop.portal.Settings (Read, ReadOne, ReadAll and SettingChanged),
+  holding org.freedesktop.appearance color-scheme.
+
+    desktop_services.py --log FILE [--notifications] [--portal COLOR_SCHEME]
+
+Each call is appended to FILE as one JSON line. The test drives the stand-ins
+through a control interface on the same objects (org.brivane.Recorder):
+Invoke(id, action) makes the notification server report a click on a
+notification's action, Change(namespace, key, value) changes a setting and
+emits SettingChanged. "ready" is printed once every name is owned."""
+
+import argparse
+import json
+import sys
+import threading
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NOTIFICATIONS_XML = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  </interface>
+  <interface name="org.brivane.Recorder">
+    <method name="Invoke"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
+  </interface>
+</node>"""
+
+PORTAL_XML = """
+<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="ReadAll">
+      <arg type="as" direction="in"/><arg type="a{sa{sv}}" direction="out"/>
+    </method>
+    <method name="Read">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="v" direction="out"/>
+    </method>
+    <method name="ReadOne">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="v" direction="out"/>
+    </method>
+    <signal name="SettingChanged">
+      <arg type="s"/><arg type="s"/><arg type="v"/>
+    </signal>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="org.brivane.Recorder">
+    <method name="Change">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="in"/>
+    </method>
+  </interface>
+</node>"""
+
+
+class Recorder:
+    def __init__(self, path):
+        self._out = open(path, "a", buffering=1)
+        self._lock = threading.Lock()
+
+    def __call__(self, service, method, **fields):
+        with self._lock:
+            self._out.write(json.dumps(dict(service=service, method=method, **fields)) + "\n")
+
+
+def plain(value):
+    """A GVariant as JSON-friendly Python values."""
+    return value.unpack() if isinstance(value, GLib.Variant) else value
+
+
+class Notifications:
+    PATH = "/org/freedesktop/Notifications"
+
+    def __init__(self, record):
+        self.record = record
+        self.next_id = 1
+        self.connection = None
+
+    def call(self, connection, sender, path, interface, method, params, invocation):
+        args = params.unpack()
+        if method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "brivane", "1", "1.2")))
+        elif method == "Notify":
+            app_name, replaces, icon, summary, body, actions, hints, timeout = args
+            nid = replaces or self.next_id
+            self.next_id = max(self.next_id, nid) + 1
+            hints = {k: v for k, v in hints.items() if isinstance(v, (str, int, bool, float))}
+            self.record("notifications", "Notify", id=nid, app_name=app_name, replaces=replaces,
+                        icon=icon, summary=summary, body=body,
+                        actions=[[actions[i], actions[i + 1]]
+                                 for i in range(0, len(actions) - 1, 2)],
+                        hints=hints, sender=sender)
+            invocation.return_value(GLib.Variant("(u)", (nid,)))
+        elif method == "CloseNotification":
+            self.record("notifications", "CloseNotification", id=args[0])
+            connection.emit_signal(None, self.PATH, "org.freedesktop.Notifications",
+                                   "NotificationClosed", GLib.Variant("(uu)", (args[0], 3)))
+            invocation.return_value(None)
+        elif method == "Invoke":
+            nid, action = args
+            self.record("notifications", "Invoke", id=nid, action=action)
+            connection.emit_signal(None, self.PATH, "org.freedesktop.Notifications",
+                                   "ActionInvoked", GLib.Variant("(us)", (nid, action)))
+            invocation.return_value(None)
+
+
+class Portal:
+    PATH = "/org/freedesktop/portal/desktop"
+
+    def __init__(self, record, color_scheme):
+        self.record = record
+        self.settings = {"org.freedesktop.appearance": {
+            "color-scheme": GLib.Variant("u", color_scheme)}}
+
+    def call(self, connection, sender, path, interface, method, params, invocation):
+        if method == "ReadAll":
+            (namespaces,) = params.unpack()
+            self.record("portal", "ReadAll", namespaces=namespaces)
+            out = {ns: keys for ns, keys in self.settings.items()
+                   if not namespaces or any(_matches(ns, p) for p in namespaces)}
+            invocation.return_value(GLib.Variant("(a{sa{sv}})", (out,)))
+        elif method in ("Read", "ReadOne"):
+            namespace, key = params.unpack()
+            self.record("portal", method, namespace=namespace, key=key)
+            value = self.settings.get(namespace, {}).get(key)
+            if value is None:
+                invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
+                                             "Requested setting not found")
+            elif method == "Read":
+                # The old call wraps the value in a second variant.
+                invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value),)))
+            else:
+                invocation.return_value(GLib.Variant("(v)", (value,)))
+        elif method == "Change":
+            namespace = params.get_child_value(0).get_string()
+            key = params.get_child_value(1).get_string()
+            value = params.get_child_value(2).get_variant()
+            self.settings.setdefault(namespace, {})[key] = value
+            self.record("portal", "Change", namespace=namespace, key=key, value=plain(value))
+            connection.emit_signal(None, self.PATH, "org.freedesktop.portal.Settings",
+                                   "SettingChanged",
+                                   GLib.Variant("(ssv)", (namespace, key, value)))
+            invocation.return_value(None)
+
+    def get_property(self, connection, sender, path, interface, name):
+        return GLib.Variant("u", 2) if name == "version" else None
+
+
+def _matches(namespace, pattern):
+    return namespace == pattern or (pattern.endswith("*") and namespace.startswith(pattern[:-1]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--notifications", action="store_true")
+    parser.add_argument("--portal", type=int, metavar="COLOR_SCHEME",
+                        help="serve the settings portal with this color-scheme (0, 1, 2)")
+    args = parser.parse_args()
+
+    record = Recorder(args.log)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    services = []
+    if args.notifications:
+        n = Notifications(record)
+        node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
+        for iface in node.interfaces:
+            bus.register_object(n.PATH, iface, n.call, None, None)
+        services.append("org.freedesktop.Notifications")
+    if args.portal is not None:
+        p = Portal(record, args.portal)
+        node = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML)
+        for iface in node.interfaces:
+            bus.register_object(p.PATH, iface, p.call, p.get_property, None)
+        services.append("org.freedesktop.portal.Desktop")
+
+    loop = GLib.MainLoop()
+    owned = set()
+
+    def acquired(_connection, name):
+        owned.add(name)
+        if owned == set(services):
+            print("ready", flush=True)
+
+    def lost(_connection, name):
+        print(f"could not own {name}", file=sys.stderr, flush=True)
+        loop.quit()
+
+    for name in services:
+        Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.NONE, acquired, lost)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
+    loop.run()
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
