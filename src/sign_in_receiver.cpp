@@ -291,9 +291,10 @@ SignInListener::~SignInListener() {
 void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& bounds,
                     const TokenSink& on_token, std::stop_token stop) {
   const std::string response = sign_in_response();
-  // Wakes the loop when a stop is asked for. Without it (no descriptor left) the loop
-  // looks at the stop now and then instead.
-  const Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  // Wakes the loop when a stop is asked for; the application's receiver never stops
+  // and needs none. Without it (no descriptor left) the loop looks at the stop now
+  // and then instead.
+  const Fd wake(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
   std::stop_callback on_stop(stop, [fd = wake.get()] {
     if (fd >= 0) (void)::eventfd_write(fd, 1);
   });
