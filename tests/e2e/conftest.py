@@ -150,6 +150,15 @@ def app_binary() -> str:
 
 
 @pytest.fixture
+def local_binary() -> str:
+    """The build whose main window starts on the tests' own local page set."""
+    binary = _binary("BRIVANE_E2E_LOCAL_BIN", "brivane-e2e-local")
+    if not binary:
+        pytest.fail("BRIVANE_E2E_LOCAL_BIN is not set and no build/*/src/brivane-e2e-local exists")
+    return binary
+
+
+@pytest.fixture
 def bad_origin_binary() -> str:
     binary = _binary("BRIVANE_BAD_ORIGIN_BIN", "brivane-bad-origin")
     if not binary:

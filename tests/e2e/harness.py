@@ -642,7 +642,9 @@ class StandIn:
                 if resp.status not in (204, 304):
                     self.send_header("Content-Type", resp.content_type)
                     self.send_header("Content-Length", str(len(data)))
-                self.send_header("Cache-Control", "no-store")
+                # Nothing is cached unless the route says how.
+                if not any(n.lower() == "cache-control" for n, _ in resp.headers):
+                    self.send_header("Cache-Control", "no-store")
                 for name, value in resp.headers:
                     self.send_header(name, value)
                 self.end_headers()

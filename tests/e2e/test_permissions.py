@@ -8,32 +8,16 @@ application's name and version, opens web links in the default browser but no
 file, cannot move or close the window, and can raise the deep-link event that
 hands a sign-in token back to the main window."""
 
-import os
-from pathlib import Path
-
 import pytest
 
 from harness import ORIGIN
 
-REPO = Path(__file__).resolve().parents[2]
 LOCAL_START = "brivane-local://localhost/"
 HELP_URL = "https://help.brivane.test/desktop?from=local-page"
 
 
 def acl_refusal(command: str) -> str:
     return f"Command {command} not allowed by ACL"
-
-
-@pytest.fixture
-def local_binary() -> str:
-    given = os.environ.get("BRIVANE_E2E_LOCAL_BIN")
-    if given:
-        return given
-    for build in sorted((REPO / "build").glob("*/src")):
-        candidate = build / "brivane-e2e-local"
-        if candidate.exists():
-            return str(candidate)
-    pytest.fail("BRIVANE_E2E_LOCAL_BIN is not set and no build/*/src/brivane-e2e-local exists")
 
 
 # --------------------------------------------------------------------------

@@ -1,0 +1,16 @@
+// The application's own folders hold the web view's cookies, site storage and
+// cache: only the user may enter them.
+#pragma once
+
+#include <string>
+
+#include "shell/core/result.hpp"
+
+namespace shell {
+
+// Makes `path` a folder only its owner may read, write or enter (0700), with any
+// missing parents created the same way. A folder that exists already is narrowed
+// to 0700; what it holds is then out of other users' reach through it.
+Result<void> make_private_folder(const std::string& path);
+
+}  // namespace shell

@@ -1,0 +1,72 @@
+#include "shell/core/private_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "private-folder-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    previous_mask_ = ::umask(022);  // as a usual session has it
+  }
+  void TearDown() override {
+    ::umask(previous_mask_);
+    fs::remove_all(root_);
+  }
+  static unsigned mode(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+  fs::path root_;
+  mode_t previous_mask_ = 0;
+};
+
+TEST_F(PrivateFolder, CreatesTheFolderAndItsMissingParentsPrivate) {
+  const fs::path folder = root_ / "share" / "com.example.app";
+  ASSERT_TRUE(make_private_folder(folder.string()));
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(root_ / "share"), 0700u);
+}
+
+TEST_F(PrivateFolder, NarrowsAFolderAnEarlierRunLeftOpenAndKeepsItsContent) {
+  const fs::path folder = root_ / "cache";
+  fs::create_directories(folder / "WebKitCache");
+  ::chmod(folder.c_str(), 0755);
+  std::ofstream(folder / "cookies.sqlite") << "kept";
+  ASSERT_TRUE(make_private_folder(folder.string()));
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_TRUE(fs::exists(folder / "cookies.sqlite"));
+  EXPECT_TRUE(fs::is_directory(folder / "WebKitCache"));
+}
+
+TEST_F(PrivateFolder, LeavesExistingParentsAlone) {
+  ::chmod(root_.c_str(), 0755);
+  ASSERT_TRUE(make_private_folder((root_ / "app").string()));
+  EXPECT_EQ(mode(root_), 0755u);
+}
+
+TEST_F(PrivateFolder, RefusesAFileInThePlaceOfTheFolder) {
+  const fs::path file = root_ / "data";
+  std::ofstream(file) << "not a folder";
+  const auto made = make_private_folder(file.string());
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message, "not a folder: " + file.string());
+  EXPECT_FALSE(make_private_folder((file / "below").string()));
+}
+
+}  // namespace
+}  // namespace shell
