@@ -91,7 +91,11 @@ std::string error_page_html(const ErrorPage& page) {
   if (!page.detail.empty()) {
     html += "<p class=\"detail\">" + escape_html(page.detail) + "</p>\n";
   }
-  html += "<p><button id=\"retry\" type=\"button\" autofocus onclick=\"location.reload()\">";
+  // The address travels in an attribute, where escaping for HTML is all it needs; the
+  // document itself has no address of its own to reload.
+  html += "<p><button id=\"retry\" type=\"button\" autofocus data-address=\"";
+  html += escape_html(page.address);
+  html += "\" onclick=\"location.replace(this.dataset.address)\">";
   html += crashed ? "Reload" : "Retry";
   html += "</button></p>\n";
   if (retries_by_itself(page.failure)) {

@@ -20,7 +20,8 @@ enum class LoadFailure {
 
 struct ErrorPage {
   std::string product;  // "Brivane"
-  std::string host;     // the host of the address that failed
+  std::string address;  // the address that failed, which the button loads again
+  std::string host;     // its host
   LoadFailure failure = LoadFailure::kOther;
   std::string detail;  // the network layer's own words; may be empty
 };
@@ -35,8 +36,7 @@ bool retries_by_itself(LoadFailure failure);
 std::string escape_html(std::string_view text);
 
 // A whole HTML document with no outside resources. It follows the light or dark style
-// through prefers-color-scheme. Its button reloads the document's own address, which is
-// the one that failed.
+// through prefers-color-scheme. Its button loads the failed address afresh.
 std::string error_page_html(const ErrorPage& page);
 
 }  // namespace shell

@@ -48,7 +48,8 @@ TEST(ErrorPageHtml, NamesTheHostAndTheReasonAndOffersTheRightButton) {
       {LoadFailure::kCrashed, "Brivane can't show app.brivane.com", "Reload", false},
   };
   for (const auto& c : cases) {
-    const std::string html = error_page_html({"Brivane", "app.brivane.com", c.failure, ""});
+    const std::string html =
+        error_page_html({"Brivane", "https://app.brivane.com/", "app.brivane.com", c.failure, ""});
     // Once as the document's title, once as the page's heading.
     EXPECT_EQ(count(html, c.heading), 2u) << html;
     EXPECT_EQ(count(html, "<h1>" + c.heading + "</h1>"), 1u) << html;
@@ -60,10 +61,16 @@ TEST(ErrorPageHtml, NamesTheHostAndTheReasonAndOffersTheRightButton) {
 }
 
 TEST(ErrorPageHtml, EscapesEverythingItIsGiven) {
-  const std::string html = error_page_html({"B&rivane", "<img src=x onerror=alert(1)>",
-                                            LoadFailure::kOther, "Error \"<b>resolving</b>\""});
+  const std::string html = error_page_html(
+      {"B&rivane", "https://x.test/?a=1&b=\"><script>alert(2)</script>",
+       "<img src=x onerror=alert(1)>", LoadFailure::kOther, "Error \"<b>resolving</b>\""});
   EXPECT_EQ(html.find("<img"), std::string::npos) << html;
   EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
+  EXPECT_NE(html.find("data-address=\"https://x.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;alert(2)"
+                      "&lt;/script&gt;\""),
+            std::string::npos)
+      << html;
   EXPECT_NE(html.find("<h1>B&amp;rivane can't reach &lt;img src=x onerror=alert(1)&gt;</h1>"),
             std::string::npos)
       << html;
