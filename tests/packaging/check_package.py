@@ -11,7 +11,9 @@ unmarked.
 
 import configparser
 import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,6 +31,9 @@ EXPECTED_FILES = [
     f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+    "usr/share/doc/brivane-desktop/copyright",
+    "usr/share/doc/brivane-desktop/changelog.gz",
+    "usr/share/man/man1/brivane.1.gz",
 ]
 
 
@@ -51,6 +56,34 @@ def png_size(path):
         header = f.read(24)
     assert header[:8] == b"\x89PNG\r\n\x1a\n", path
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def lintian_findings(deb):
+    """lintian's errors and warnings on the package, one line each ("E: ..." / "W: ...")."""
+    out = subprocess.run(["lintian", "--no-cfg", "--tag-display-limit", "0", deb],
+                         capture_output=True, text=True)
+    if out.returncode not in (0, 1):
+        raise AssertionError(f"lintian did not run: {out.stderr}")
+    return [line for line in out.stdout.splitlines() if line[:2] in ("E:", "W:")]
+
+
+def hardening_gaps(executable):
+    """What the executable lacks of relro, bind-now, PIE, stack protector and fortify."""
+    dynamic = run("readelf", "-W", "--dynamic", executable)
+    headers = run("readelf", "-W", "--file-header", "--program-headers", executable)
+    symbols = run("readelf", "-W", "--dyn-syms", executable)
+    gaps = []
+    if "GNU_RELRO" not in headers:
+        gaps.append("relro")
+    if not re.search(r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\).*\bNOW\b", dynamic):
+        gaps.append("bind-now")
+    if "DYN (" not in headers:
+        gaps.append("pie")
+    if "__stack_chk_fail" not in symbols:
+        gaps.append("stack protector")
+    if not re.search(r"__\w+_chk\b", symbols.replace("__stack_chk_fail", "")):
+        gaps.append("fortify")
+    return gaps
 
 
 class PackageTest(unittest.TestCase):
@@ -107,6 +140,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(marker_letters(os.path.join(root, "usr/bin/brivane")), [b"DEB"])
         # Packaging marks its own staged copy, never the build tree's.
         self.assertEqual(marker_letters(EXECUTABLE), [b"UNK"])
+
+        self.assertEqual(hardening_gaps(os.path.join(root, "usr/bin/brivane")), [])
+        with gzip.open(os.path.join(root, "usr/share/doc/brivane-desktop/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith("brivane-desktop (0.1.0) "))
+        self.assertEqual(lintian_findings(deb), [])
 
 
 if __name__ == "__main__":
