@@ -9,11 +9,12 @@ that every "nothing happened" is checked after a later step of the same page
 has been seen, never after a blind sleep."""
 
 import json
+import time
 import urllib.parse
 
 import pytest
 
-from harness import ORIGIN, flag_page
+from harness import ORIGIN, Response, flag_page
 from navigation_support import (  # noqa: F401 (fixtures)
     app_windows, click_with, gates, page, proxy, settle_browser, start)
 
@@ -122,6 +123,49 @@ def test_sign_in_navigation_goes_to_the_browser_and_the_page_stays(
         assert documents(standin, never) == 0
     if not app.desktop.wayland:
         assert app_windows(app) == [app.window]
+
+
+# The web application answers an ordinary address with a 302 to a sign-in page: the
+# policy is asked again for the redirect's target, which goes to the browser.
+# (path asked for, Location, URL the browser must get, stand-in path never asked for)
+REDIRECTS = [
+    ("to-google", "/redirect/google",
+     "https://accounts.google.com/o/oauth2/v2/auth?client_id=desk&via=302",
+     "https://accounts.google.com/o/oauth2/v2/auth?client_id=desk&via=302", None),
+    ("to-desktop-login", "/redirect/own-sign-in", "/desktop-login?from=redirect",
+     ORIGIN + "/desktop-login?from=redirect", "/desktop-login"),
+]
+
+
+@pytest.mark.parametrize("path,location,expected,never", [c[1:] for c in REDIRECTS],
+                         ids=[c[0] for c in REDIRECTS])
+def test_a_server_redirect_to_a_sign_in_page_goes_to_the_browser_and_the_page_stays(
+        standin, browser, proxy, start, path, location, expected, never):
+    # Loads the page had in flight when the redirect was refused are stopped with it,
+    # so the page says it is still there by a note it keeps sending.
+    standin.route("/", page("root", f"""
+  location.href = {json.dumps(path)};
+  setInterval(function () {{
+    __note("/still-here", {{nonce: nonce, href: location.href}});
+  }}, 200);"""))
+    standin.route(path, Response.redirect(location))
+    standin.route("/desktop-login", flag_page("desktop-login"))
+    app = start()
+
+    standin.wait_for(path)
+    assert browser.wait_for_url(expected) == expected
+    still = standin.wait_for("/still-here", after=time.monotonic())
+    assert still.param("href") == ORIGIN + "/"
+    assert still.param("nonce") == standin.matching("/still-here")[0].param("nonce")
+
+    settle_browser(browser)
+    assert browser.urls() == [expected]
+    assert outside_requests(proxy) == [], "the sign-in host was asked for something"
+    assert documents(standin, "/") == 1
+    assert documents(standin, path) == 1
+    if never:
+        assert documents(standin, never) == 0
+    assert app_windows(app) == [app.window]
 
 
 @pytest.mark.wayland

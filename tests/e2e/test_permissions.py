@@ -11,6 +11,7 @@ hands a sign-in token back to the main window."""
 import pytest
 
 from harness import ORIGIN
+from navigation_support import settle_browser
 
 LOCAL_START = "brivane-local://localhost/"
 HELP_URL = "https://help.brivane.test/desktop?from=local-page"
@@ -162,6 +163,37 @@ def test_a_blank_target_link_opens_in_the_browser_and_the_page_stays(standin, br
     assert desktop.find_windows() == [app.window]
     assert browser.urls() == [HELP_URL]
     app.screenshot("local-page")
+
+
+# The link-click script's cases (tests/e2e/local_pages/local.js, on the "l" key): a
+# click on a new-window link goes to the browser unless Meta or Alt is held, the
+# button is not the main one, or the page cancelled the click; a link inside a shadow
+# root counts as much as one outside. (case: handed to the browser, default prevented)
+LINK_CLICK_CASES = {
+    "main-button": (True, True),
+    "meta-held": (False, False),
+    "alt-held": (False, False),
+    "middle-button": (False, False),
+    "secondary-button": (False, False),
+    "cancelled-by-the-page": (False, True),
+    "in-a-shadow-root": (True, True),
+}
+
+
+def test_link_clicks_the_script_leaves_alone(standin, browser, local):
+    app, _ = local
+    app.key("l")
+    _check(standin, "link-clicks-done")
+    for name, (_, prevented) in LINK_CLICK_CASES.items():
+        (report,) = standin.matching(lambda r: r.param("check") == "link-click"
+                                     and r.param("case") == name)
+        assert report.param("prevented") == str(prevented).lower(), name
+    expected = sorted(f"https://help.brivane.test/link-click?case={name}"
+                      for name, (handed, _) in LINK_CLICK_CASES.items() if handed)
+    for url in expected:
+        browser.wait_for_url(url)
+    settle_browser(browser)
+    assert sorted(browser.urls()) == expected
 
 
 def test_a_deep_link_event_raised_by_a_local_page_hands_the_token_back(standin, desktop,

@@ -206,6 +206,8 @@ def test_an_origin_that_does_not_parse_is_fatal(standin, desktop, launch, bad_or
     app = launch(binary=bad_origin_binary, wait_window=False)
     status = app.wait_exit(60)
     assert status == -signal.SIGABRT
-    assert app.stderr().strip() != ""
+    # The fatal message is the last thing written, whatever the libraries said before.
+    assert app.stderr().rstrip("\n").splitlines()[-1] == \
+        "the web application origin is not a valid URL: https://not a host"
     assert desktop.find_windows(visible=False) == []
     assert standin.requests == []

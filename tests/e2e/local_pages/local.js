@@ -73,3 +73,48 @@ document.getElementById("hand-back").addEventListener("click", async () => {
 });
 
 run();
+
+// The link-click script's cases, on the "l" key: one synthetic click per case on a
+// link that opens in a new window, each link naming its case, so the default
+// browser tells which clicks were handed over. A listener registered after the
+// script's own (which the page got first, at document start) reports whether the
+// click's default action was taken.
+const LINK_CLICK_CASES = [
+  { name: "main-button", init: {} },
+  { name: "meta-held", init: { metaKey: true } },
+  { name: "alt-held", init: { altKey: true } },
+  { name: "middle-button", init: { button: 1 } },
+  { name: "secondary-button", init: { button: 2 } },
+  { name: "cancelled-by-the-page", init: {}, cancel: true },
+  { name: "in-a-shadow-root", init: {}, shadow: true },
+];
+
+async function runLinkClickCases() {
+  let current = "";
+  let prevented = null;
+  window.addEventListener("click", (event) => {
+    if (current) prevented = event.defaultPrevented;
+  });
+  for (const c of LINK_CLICK_CASES) {
+    const link = document.createElement("a");
+    link.href = `https://help.brivane.test/link-click?case=${c.name}`;
+    link.target = "_blank";
+    link.textContent = c.name;
+    link.id = c.name;
+    if (c.cancel) link.addEventListener("click", (event) => event.preventDefault());
+    const host = document.createElement("div");
+    document.body.append(host);
+    if (c.shadow) host.attachShadow({ mode: "open" }).append(link);
+    else host.append(link);
+    current = c.name;
+    prevented = null;
+    link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, composed: true,
+                                                 ...c.init }));
+    await report("link-click", { case: c.name, prevented: String(prevented) });
+  }
+  await report("link-clicks-done");
+}
+
+document.addEventListener("keydown", (event) => {
+  if (event.key === "l") runLinkClickCases();
+});

@@ -5,6 +5,7 @@
 #include "config/context.hpp"
 #include "shell/core/page_set.hpp"
 #include "shell/core/permissions.hpp"
+#include "tests/unit/support/no_new_thread.hpp"
 
 namespace brivane {
 namespace {
@@ -77,6 +78,18 @@ TEST(Context, IsBuiltOnABuilderThreadWithEverythingCompiledIn) {
   ASSERT_NE(context.permissions, nullptr);
   EXPECT_EQ(context.permissions->tables().allowed.size(), 95u);
   EXPECT_TRUE(context.plugin_settings.contains("deep-link"));
+}
+
+TEST(ContextDeathTest, ABuilderThreadThatCannotStartIsFatal) {
+  if (!testing_support::kCanCapAddressSpace) GTEST_SKIP() << "not under a sanitizer";
+  // Re-run from the start in the child, so no stack freed earlier is there to reuse.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        testing_support::cap_address_space_below_a_thread_stack();
+        build_context_on_builder_thread();
+      },
+      "^unable to create thread with 8MiB stack\n$");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "shell/core/page_set.hpp"
 
 #include <brotli/encode.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/local_pages.hpp"
@@ -43,17 +43,31 @@ int window_bits(const Bytes& stream) {
   return m == 0 ? 17 : 8 + static_cast<int>(m);
 }
 
-std::string sha256_source(const Bytes& bytes) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, bytes.data(), static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize size = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &size);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest, size);
-  std::string source = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return source;
+// The digest inside a CSP hash source "'sha256-<base64>'", as lower-case hex; decoded
+// here by hand (RFC 4648), not by the library that encoded it.
+std::string hex_digest_of_source(std::string_view source) {
+  constexpr std::string_view kPrefix = "'sha256-";
+  if (!source.starts_with(kPrefix) || !source.ends_with('\'')) return "not a hash source";
+  source = source.substr(kPrefix.size(), source.size() - kPrefix.size() - 1);
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string hex;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : source) {
+    if (c == '=') break;
+    const auto value = kAlphabet.find(c);
+    if (value == std::string_view::npos) return "not base64";
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      const unsigned byte = (bits >> count) & 0xFF;
+      hex.push_back("0123456789abcdef"[byte >> 4]);
+      hex.push_back("0123456789abcdef"[byte & 0xF]);
+    }
+  }
+  return hex;
 }
 
 const char* const kKeys[] = {"/index.html", "/styles.css", "/main.js", "/assets/javascript.svg",
@@ -96,12 +110,15 @@ TEST(LocalPages, GetNormalisesTheKeyAndKnowsOnlyItsEntries) {
   }
 }
 
+// Against CMake's own SHA-256 of pages/main.js (BRIVANE_MAIN_JS_SHA256), not the
+// generator's GLib calls.
 TEST(LocalPages, ScriptHashIsTheCspSourceOfMainJs) {
   const auto pages = brivane::local_pages();
-  const auto main_js = pages->get("/main.js");
-  ASSERT_TRUE(main_js);
-  const std::string expected = sha256_source(*main_js);
+  const std::vector<std::string> global = pages->script_hashes("/main.js");
+  ASSERT_EQ(global.size(), 1u);
+  const std::string& expected = global[0];
   EXPECT_EQ(expected.size(), 53u);
+  EXPECT_EQ(hex_digest_of_source(expected), BRIVANE_MAIN_JS_SHA256);
   // Every page gets the global hash and no inline ones.
   for (const char* key : kKeys) {
     EXPECT_EQ(pages->script_hashes(key), std::vector<std::string>{expected}) << key;

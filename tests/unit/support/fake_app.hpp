@@ -1,8 +1,10 @@
 // A shell::App without a backend: plug-ins, events and a context, and windows that
-// are refused.
+// are refused unless a test hands one in. It notes which plug-ins were looked up.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,21 @@ class FakeApp final : public shell::App {
   shell::Context& mutable_context() { return context_; }
   const shell::Context& context() const override { return context_; }
   shell::EventBus& events() override { return events_; }
-  shell::Plugin* plugin(std::string_view name) const override { return plugins_.find(name); }
+  shell::Plugin* plugin(std::string_view name) const override {
+    plugins_asked.emplace_back(name);
+    return plugins_.find(name);
+  }
   std::shared_ptr<shell::MainDispatcher> dispatcher() const override { return nullptr; }
   shell::Result<shell::WindowHandle> create_window(const shell::WindowDescription&) override {
+    ++windows_asked;
+    if (window) return *window;
     return shell::Error{"no windows here"};
   }
   void exit() override {}
+
+  std::optional<shell::WindowHandle> window;  // what create_window answers, if set
+  int windows_asked = 0;
+  mutable std::vector<std::string> plugins_asked;
 
  private:
   shell::Context context_;

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace brivane {
 namespace {
@@ -30,25 +34,88 @@ TEST(DefaultWindowIconTest, IsThirtyTwoSquarePixelsOfFourBytes) {
   EXPECT_EQ(default_window_icon_rgba().size(), 4096u);
 }
 
-// Decoded independently here, row by row, so a dropped row padding or a swapped
-// channel in the build-time tool shows up as a difference.
-TEST(DefaultWindowIconTest, EqualsThePngDecodedNow) {
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(BRIVANE_ICON_PNG, &error);
-  ASSERT_NE(pixbuf, nullptr) << error->message;
-  ASSERT_EQ(gdk_pixbuf_get_width(pixbuf), kDefaultIconSize);
-  ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), kDefaultIconSize);
-  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
-  ASSERT_EQ(gdk_pixbuf_get_n_channels(pixbuf), 4);
+std::uint32_t big_endian(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
 
-  std::vector<std::uint8_t> expected;
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  for (int y = 0; y < kDefaultIconSize; ++y) {
-    const guint8* row = pixels + y * gdk_pixbuf_get_rowstride(pixbuf);
-    expected.insert(expected.end(), row, row + kDefaultIconSize * 4);
+// A PNG decoder of its own (zlib and the five row filters of the PNG standard, for
+// 8-bit RGBA without interlace), so that the build's decoding is checked against a
+// second one rather than the same library again.
+std::vector<std::uint8_t> decode_rgba_png(const std::string& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  width = height = 0;
+  if (file.size() < 8 || std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8) != 0) return {};
+  std::vector<std::uint8_t> compressed;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = big_endian(&file[at]);
+    if (at + 12 + length > file.size()) return {};
+    const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
+    const std::uint8_t* data = &file[at + 8];
+    if (type == "IHDR") {
+      width = static_cast<int>(big_endian(data));
+      height = static_cast<int>(big_endian(data + 4));
+      // 8 bits per sample, colour type 6 (RGBA), no interlace.
+      if (data[8] != 8 || data[9] != 6 || data[12] != 0) return {};
+    } else if (type == "IDAT") {
+      compressed.insert(compressed.end(), data, data + length);
+    }
+    at += 12 + length;
   }
-  g_object_unref(pixbuf);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(height) * (stride + 1));
+  uLongf raw_size = raw.size();
+  if (uncompress(raw.data(), &raw_size, compressed.data(), compressed.size()) != Z_OK ||
+      raw_size != raw.size()) {
+    return {};
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(height) * stride);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint8_t filter = raw[y * (stride + 1)];
+    const std::uint8_t* line = &raw[y * (stride + 1) + 1];
+    std::uint8_t* out = &rgba[y * stride];
+    const std::uint8_t* up = y > 0 ? out - stride : nullptr;
+    for (std::size_t x = 0; x < stride; ++x) {
+      const int a = x >= 4 ? out[x - 4] : 0;
+      const int b = up ? up[x] : 0;
+      const int c = x >= 4 && up ? up[x - 4] : 0;
+      int predicted = 0;
+      switch (filter) {
+        case 0:
+          predicted = 0;
+          break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4: {
+          const int p = a + b - c;
+          const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default:
+          return {};
+      }
+      out[x] = static_cast<std::uint8_t>(line[x] + predicted);
+    }
+  }
+  return rgba;
+}
 
+TEST(DefaultWindowIconTest, EqualsThePngDecodedBySecondDecoder) {
+  int width = 0;
+  int height = 0;
+  const auto expected = decode_rgba_png(BRIVANE_ICON_PNG, width, height);
+  ASSERT_EQ(width, kDefaultIconSize);
+  ASSERT_EQ(height, kDefaultIconSize);
+  ASSERT_EQ(expected.size(), 4096u);
   const auto actual = default_window_icon_rgba();
   EXPECT_EQ(std::vector<std::uint8_t>(actual.begin(), actual.end()), expected);
 }
