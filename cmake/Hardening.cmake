@@ -1,7 +1,8 @@
 # The hardening flags Debian builds its packages with (dpkg-buildflags with
 # hardening=+all: fortify, stack protector, stack clash and control-flow protection,
 # format checks, relro, bind-now), for optimised builds. Debug builds go without:
-# _FORTIFY_SOURCE needs optimisation, and the sanitizer presets are Debug builds.
+# _FORTIFY_SOURCE needs optimisation, and the sanitizer presets are Debug builds. The
+# fuzz preset turns it off: fortified calls would slip past AddressSanitizer.
 option(BRIVANE_HARDENING "Build optimised configurations with Debian's hardening flags" ON)
 
 if(BRIVANE_HARDENING AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
