@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "config/context.hpp"
 #include "shell/core/builder.hpp"
 #include "shell/core/fatal.hpp"
 #include "shell/plugins/deep_link/deep_link.hpp"
@@ -50,15 +49,12 @@ shell::Result<void> setup_application(shell::App& app) {
   return shell::success();
 }
 
-void run_application() {
+shell::AppBuilder application_builder() {
   shell::AppBuilder builder;
   builder.plugin(std::make_unique<shell::plugins::Opener>());
   builder.plugin(std::make_unique<shell::plugins::DeepLink>());
   builder.setup(setup_application);
-  shell::Context context = build_context_on_builder_thread();
-  auto status = shell::run(std::move(builder), std::move(context));
-  if (!status) shell::fatal("error while running the application: " + status.error().message);
-  std::exit(status.value());
+  return builder;
 }
 
 }  // namespace brivane

@@ -16,7 +16,7 @@ shell::WindowDescription main_window_description(shell::App& app) {
   }
   shell::WindowDescription window;
   window.label = kMainWindowLabel;
-  window.title = "Brivane";
+  window.title = app.context().product_name;
   window.inner_size = {1280, 820};
   window.min_inner_size = shell::Size{900, 600};
   window.resizable = true;

@@ -37,8 +37,8 @@ std::string acl_refusal(std::string_view command) {
   return text;
 }
 
-Bridge::Bridge(App& app, Authority authority, CommandHandler builtin)
-    : app_(app), authority_(std::move(authority)), builtin_(std::move(builtin)) {}
+Bridge::Bridge(App& app, Authority authority, CommandTable commands)
+    : app_(app), authority_(std::move(authority)), commands_(std::move(commands)) {}
 
 void Bridge::dispatch(BridgeRequest request, Caller caller, const Reply& reply) {
   Invocation invocation;
@@ -46,28 +46,24 @@ void Bridge::dispatch(BridgeRequest request, Caller caller, const Reply& reply) 
   invocation.args = std::move(request.args);
   invocation.caller = std::move(caller);
   const auto name = split_command(invocation.command);
-  if (!name) {
+  if (!name || !authority_) {
     reply(Error{acl_refusal(invocation.command)});
     return;
   }
   invocation.group = std::string(name->group);
   invocation.operation = std::string(name->operation);
-
-  if (!authority_) {
-    reply(Error{acl_refusal(invocation.command)});
-    return;
-  }
   if (auto allowed = authority_(invocation); !allowed) {
     reply(Error{allowed.error().message});
     return;
   }
-  if (Plugin* plugin = app_.plugin(invocation.group)) {
-    if (plugin->invoke(app_, invocation, reply)) return;
-  } else if (builtin_ && builtin_(app_, invocation, reply)) {
-    return;
+  if (const CommandHandler* handler = commands_.find(invocation.command)) {
+    (*handler)(app_, invocation, reply);
+  } else if (commands_.unavailable(invocation.command)) {
+    reply(Error{invocation.command + " is not available on this platform"});
+  } else {
+    // Permitted but offered by nobody: the same answer as for an unknown command.
+    reply(Error{acl_refusal(invocation.command)});
   }
-  // Permitted but offered by nobody: the same answer as for an unknown command.
-  reply(Error{acl_refusal(invocation.command)});
 }
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 // The native end of the page-to-native channel: turns a page's request into an
 // Invocation, asks the authority whether the calling page may make it, and hands it
-// to the plug-in that owns the command's group.
+// to the command's handler.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/commands.hpp"
 #include "shell/core/plugin.hpp"
 #include "shell/core/result.hpp"
 
@@ -40,12 +41,9 @@ std::string acl_refusal(std::string_view command);
 // default (empty) authority refuses everything.
 using Authority = std::function<Result<void>(Invocation& invocation)>;
 
-// Something that carries out commands of the shell's own groups (app, event, ...).
-using CommandHandler = std::function<bool(App&, const Invocation&, const Reply&)>;
-
 class Bridge {
  public:
-  Bridge(App& app, Authority authority, CommandHandler builtin);
+  Bridge(App& app, Authority authority, CommandTable commands);
 
   // Any thread. `reply` is called exactly once.
   void dispatch(BridgeRequest request, Caller caller, const Reply& reply);
@@ -53,7 +51,7 @@ class Bridge {
  private:
   App& app_;
   Authority authority_;
-  CommandHandler builtin_;
+  CommandTable commands_;
 };
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "shell/core/app.hpp"
+#include "shell/core/bridge.hpp"
 #include "shell/core/package_kind.hpp"
 
 namespace shell {
@@ -68,55 +69,75 @@ void unsubscribe_command(const Invocation& inv, const Reply& reply, PageEvents& 
   }
 }
 
-bool app_command(App& app, const Invocation& inv, const Reply& reply, PageEvents& events) {
-  const Context& context = app.context();
-  const std::string& op = inv.operation;
-  if (op == "name") {
-    reply(Json(context.package.name));
-  } else if (op == "version") {
-    reply(Json(context.package.version.to_string()));
-  } else if (op == "identifier") {
-    reply(Json(context.identifier));
-  } else if (op == "vorel_version") {
-    reply(Json(kShellVersion));
-  } else if (op == "bundle_type") {
+void add_app_commands(CommandTable& table, PageEvents& events) {
+  const auto answer = [&table](const char* operation, auto value_of) {
+    table.add("app", operation,
+              [value_of](App& app, const Invocation&, const Reply& reply) { reply(value_of(app)); });
+  };
+  answer("name", [](App& app) { return Json(app.context().package.name); });
+  answer("version", [](App& app) { return Json(app.context().package.version.to_string()); });
+  answer("identifier", [](App& app) { return Json(app.context().identifier); });
+  answer("vorel_version", [](App&) { return Json(kShellVersion); });
+  answer("bundle_type", [](App&) {
     const PackageKind kind = package_kind();
-    reply(kind == PackageKind::kUnknown ? Json() : Json(std::string(package_kind_name(kind))));
-  } else if (op == "supports_multiple_windows") {
-    reply(Json(true));
-  } else if (op == "register_listener") {
+    return kind == PackageKind::kUnknown ? Json() : Json(std::string(package_kind_name(kind)));
+  });
+  answer("supports_multiple_windows", [](App&) { return Json(true); });
+  table.add("app", "register_listener", [&events](App&, const Invocation& inv, const Reply& reply) {
     subscribe_command(inv, reply, events, "app://");
-  } else if (op == "remove_listener") {
+  });
+  table.add("app", "remove_listener", [&events](App&, const Invocation& inv, const Reply& reply) {
     unsubscribe_command(inv, reply, events);
-  } else {
-    return false;
-  }
-  return true;
+  });
 }
 
-bool event_command(App& app, const Invocation& inv, const Reply& reply, PageEvents& events) {
-  const std::string& op = inv.operation;
-  if (op == "listen") {
-    subscribe_command(inv, reply, events, "");
-  } else if (op == "unlisten") {
-    unsubscribe_command(inv, reply, events);
-  } else if (op == "emit" || op == "emit_to") {
-    auto event = text_arg(inv.args, "event");
-    if (!event) {
-      reply(missing(op, "event"));
-      return true;
-    }
-    const auto payload = inv.args.find("payload");
-    const std::string text = payload == inv.args.end() ? "null" : event_payload_text(*payload);
-    // Our windows each hold one web view; emit_to a target is delivered to every
-    // listener of the event, as a plain emit is.
-    app.events().emit(*event, text);
-    reply(Json());
-  } else {
-    return false;
+void emit_command(App& app, const Invocation& inv, const Reply& reply) {
+  auto event = text_arg(inv.args, "event");
+  if (!event) {
+    reply(missing(inv.operation, "event"));
+    return;
   }
-  return true;
+  const auto payload = inv.args.find("payload");
+  const std::string text = payload == inv.args.end() ? "null" : event_payload_text(*payload);
+  // Our windows each hold one web view; emit_to a target is delivered to every
+  // listener of the event, as a plain emit is.
+  app.events().emit(*event, text);
+  reply(Json());
 }
+
+void add_event_commands(CommandTable& table, PageEvents& events) {
+  table.add("event", "listen", [&events](App&, const Invocation& inv, const Reply& reply) {
+    subscribe_command(inv, reply, events, "");
+  });
+  table.add("event", "unlisten", [&events](App&, const Invocation& inv, const Reply& reply) {
+    unsubscribe_command(inv, reply, events);
+  });
+  table.add("event", "emit", emit_command);
+  table.add("event", "emit_to", emit_command);
+}
+
+constexpr std::string_view kPathOperations[] = {"basename",  "dirname", "extname",
+                                                "is_absolute", "join",  "normalize",
+                                                "resolve",   "resolve_directory"};
+
+constexpr std::string_view kWindowQueries[] = {
+    "plugin:window|activity_name",      "plugin:window|available_monitors",
+    "plugin:window|current_monitor",    "plugin:window|cursor_position",
+    "plugin:window|get_all_windows",    "plugin:window|inner_position",
+    "plugin:window|inner_size",         "plugin:window|internal_toggle_maximize",
+    "plugin:window|is_always_on_top",   "plugin:window|is_closable",
+    "plugin:window|is_decorated",       "plugin:window|is_enabled",
+    "plugin:window|is_focused",         "plugin:window|is_fullscreen",
+    "plugin:window|is_maximizable",     "plugin:window|is_maximized",
+    "plugin:window|is_minimizable",     "plugin:window|is_minimized",
+    "plugin:window|is_resizable",       "plugin:window|is_visible",
+    "plugin:window|monitor_from_point", "plugin:window|outer_position",
+    "plugin:window|outer_size",         "plugin:window|primary_monitor",
+    "plugin:window|scale_factor",       "plugin:window|scene_identifier",
+    "plugin:window|theme",              "plugin:window|title",
+    "plugin:webview|get_all_webviews",  "plugin:webview|webview_position",
+    "plugin:webview|webview_size",
+};
 
 }  // namespace
 
@@ -160,37 +181,37 @@ Result<nlohmann::json> path_command(std::string_view op, const nlohmann::json& a
   return Error{"unknown path operation"};
 }
 
-bool handle_core_command(App& app, const Invocation& inv, const Reply& reply,
-                         WindowInspector& windows, PageEvents& events) {
-  const std::string& group = inv.group;
-  if (group == "app") return app_command(app, inv, reply, events);
-  if (group == "event") return event_command(app, inv, reply, events);
-  if (group == "path") {
-    static constexpr std::string_view kOps[] = {
-        "basename", "dirname",   "extname", "is_absolute",
-        "join",     "normalize", "resolve", "resolve_directory"};
-    for (auto known : kOps) {
-      if (inv.operation == known) {
-        auto result = path_command(inv.operation, inv.args, app.context().identifier);
-        reply(result ? Result<Json>(std::move(result).value()) : Result<Json>(result.error()));
-        return true;
-      }
-    }
-    return false;
+std::span<const std::string_view> window_query_commands() { return kWindowQueries; }
+
+void add_core_commands(CommandTable& table, WindowInspector& windows, PageEvents& events) {
+  add_app_commands(table, events);
+  add_event_commands(table, events);
+  for (const std::string_view operation : kPathOperations) {
+    table.add("path", operation, [operation](App& app, const Invocation& inv, const Reply& reply) {
+      reply(path_command(operation, inv.args, app.context().identifier));
+    });
   }
-  if (group == "window" || group == "webview") {
-    auto result = windows.window_command(
-        inv.caller.window_label, group == "webview" ? "webview:" + inv.operation : inv.operation,
-        inv.args);
-    if (!result) return false;
-    reply(std::move(*result));
-    return true;
+  for (const std::string_view command : kWindowQueries) {
+    const auto name = split_command(command);
+    table.add(name->group, name->operation,
+              [&windows, command](App&, const Invocation& inv, const Reply& reply) {
+                reply(windows.window_query(inv.caller.window_label, command, inv.args));
+              });
   }
-  if (group == "image" || group == "menu" || group == "tray" || group == "resources") {
-    reply(Error{inv.command + " is not available on this platform"});
-    return true;
+  table.add("webview", "internal_toggle_devtools", [](App&, const Invocation&, const Reply& reply) {
+    reply(Error{"this build has no developer tools"});
+  });
+  for (const char* group : {"image", "menu", "tray", "resources"}) {
+    table.add_unavailable_group(group);
   }
-  return false;
+}
+
+CommandTable command_table(const PluginList& plugins, WindowInspector& windows,
+                           PageEvents& events) {
+  CommandTable table;
+  add_core_commands(table, windows, events);
+  for (const auto& plugin : plugins.items()) plugin->add_commands(table);
+  return table;
 }
 
 }  // namespace shell

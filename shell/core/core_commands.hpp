@@ -2,11 +2,13 @@
 // the groups this platform does not offer (image, menu, tray, resources).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/commands.hpp"
 #include "shell/core/plugin.hpp"
 #include "shell/core/result.hpp"
 
@@ -16,16 +18,19 @@ class App;
 
 inline constexpr char kShellVersion[] = "0.1.0";
 
-// What the backend knows of a window and its web view, for the state queries of the
-// window and webview groups and their two toggles. Main thread only.
+// What the backend knows of a window and its web view: the state queries of the
+// window and webview groups and the maximise toggle. Main thread only.
 class WindowInspector {
  public:
   virtual ~WindowInspector() = default;
-  // nullopt when the operation is not one the backend answers.
-  virtual std::optional<Result<nlohmann::json>> window_command(std::string_view window_label,
-                                                               std::string_view operation,
-                                                               const nlohmann::json& args) = 0;
+  // `command` is one of window_query_commands().
+  virtual Result<nlohmann::json> window_query(std::string_view window_label,
+                                              std::string_view command,
+                                              const nlohmann::json& args) = 0;
 };
+
+// The window and webview commands every backend answers through its WindowInspector.
+std::span<const std::string_view> window_query_commands();
 
 // Subscribes a page to events for the event group. The backend delivers each event
 // to the page; returns the listener's id.
@@ -36,10 +41,14 @@ class PageEvents {
   virtual void unsubscribe(const Caller& caller, std::uint64_t id) = 0;
 };
 
-// Carries out `invocation` if it is a command of the shell's own groups. Returns
-// false for any other group or an unknown operation.
-bool handle_core_command(App& app, const Invocation& invocation, const Reply& reply,
-                         WindowInspector& windows, PageEvents& events);
+// The commands of the shell's own groups, and the groups this platform does not
+// offer. `windows` and `events` must outlive the table.
+void add_core_commands(CommandTable& table, WindowInspector& windows, PageEvents& events);
+
+// The shell's commands and those of each plug-in: what the bridge of an application
+// with these plug-ins offers.
+CommandTable command_table(const PluginList& plugins, WindowInspector& windows,
+                           PageEvents& events);
 
 // The path group's operations on their own. The application's own folders are named
 // after `identifier`.

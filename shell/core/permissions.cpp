@@ -1,5 +1,6 @@
 #include "shell/core/permissions.hpp"
 
+#include "shell/core/bridge.hpp"
 #include "shell/core/page_set.hpp"
 #include "url/url.hpp"
 
@@ -89,16 +90,16 @@ const ScopeLists& PermissionSet::group_scope(std::string_view group) const {
 }
 
 Result<Grant> PermissionSet::decide(const PageRequest& request) const {
-  Error refusal{"Command " + std::string(request.operation) + " not allowed by ACL"};
+  Error refusal{acl_refusal(request.command)};
 
-  if (const auto* denied = entries_for(tables_.denied, request.operation)) {
+  if (const auto* denied = entries_for(tables_.denied, request.command)) {
     for (const AclEntry& entry : *denied) {
       if (entry_matches(entry, request)) return refusal;
     }
   }
 
   Grant grant;
-  if (const auto* allowed = entries_for(tables_.allowed, request.operation)) {
+  if (const auto* allowed = entries_for(tables_.allowed, request.command)) {
     for (const AclEntry& entry : *allowed) {
       if (!entry_matches(entry, request)) continue;
       grant.entries.push_back(entry);
@@ -112,7 +113,7 @@ Result<Grant> PermissionSet::decide(const PageRequest& request) const {
   }
   if (grant.entries.empty()) return refusal;
 
-  if (const auto group = operation_group(request.operation)) {
+  if (const auto group = operation_group(request.command)) {
     grant.group_scope = group_scope(*group);
   }
   return grant;

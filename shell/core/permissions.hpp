@@ -45,7 +45,7 @@ struct PermissionTables {
 };
 
 struct PageRequest {
-  std::string_view operation;
+  std::string_view command;  // "plugin:<group>|<operation>"
   std::string_view window_label;
   std::string_view webview_label;
   // Established by the bridge from what it knows of the calling web view, never from

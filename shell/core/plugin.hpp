@@ -1,6 +1,6 @@
 // Plug-ins extend the shell: they are initialised when the application is built,
 // may add scripts to every page, and may offer page commands of their own group
-// ("plugin:<name>|<operation>").
+// ("plugin:<name>|<operation>", see shell/core/commands.hpp).
 #pragma once
 
 #include <functional>
@@ -17,13 +17,14 @@
 namespace shell {
 
 class App;
+class CommandTable;
 
 // Who is asking, as the bridge established it.
 struct Caller {
   std::string window_label;
   std::string webview_label;
   std::string page_url;
-  bool local = false;
+  PageKind page_kind = PageKind::kRemote;
 };
 
 struct Invocation {
@@ -63,14 +64,9 @@ class Plugin {
     (void)urls;
   }
 
-  // A permitted page command of this plug-in's group. Returns false when the
-  // plug-in has no such operation (the bridge then refuses it).
-  virtual bool invoke(App& app, const Invocation& invocation, const Reply& reply) {
-    (void)app;
-    (void)invocation;
-    (void)reply;
-    return false;
-  }
+  // The page commands of this plug-in's group, each with its handler. The bridge
+  // calls a handler only for a command the permission set allows the caller.
+  virtual void add_commands(CommandTable& table) { (void)table; }
 };
 
 // Ordered and keyed by name: adding a name already present removes the earlier

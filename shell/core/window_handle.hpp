@@ -32,6 +32,14 @@ class MainDispatcher {
   virtual bool on_main_thread() const = 0;
   // Calls `work` on the main thread soon. Safe from any thread.
   virtual void post(std::function<void()> work) = 0;
+  // Calls `work` now when on the main thread, else posts it.
+  void run_or_post(std::function<void()> work) {
+    if (on_main_thread()) {
+      work();
+    } else {
+      post(std::move(work));
+    }
+  }
 };
 
 // State shared by every copy of one window's handle.

@@ -2,45 +2,40 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "shell/core/linux_menu.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/page_state_queries.hpp"
+#include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-// What the window actions act on. Actions may outlive the window (a menu tracker can
-// hold them), so window and view are weak pointers that GObject clears.
-struct WindowTarget {
+// What the window actions act on. It lives as long as the window (the window owns
+// it); the view is a weak pointer that GObject clears.
+struct ActionTarget {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string program_name;
   std::string version;
 
-  WindowTarget(GtkWindow* w, WebKitWebView* v, const PackageInfo& package)
+  ActionTarget(GtkWindow* w, WebKitWebView* v, const PackageInfo& package)
       : window(w), view(v), program_name(package.name), version(package.version.to_string()) {
-    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
   }
-  ~WindowTarget() {
-    if (window != nullptr) {
-      g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
-    }
+  ~ActionTarget() {
     if (view != nullptr) {
       g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
     }
   }
-  WindowTarget(const WindowTarget&) = delete;
-  WindowTarget& operator=(const WindowTarget&) = delete;
+  ActionTarget(const ActionTarget&) = delete;
+  ActionTarget& operator=(const ActionTarget&) = delete;
 };
 
-using WindowCommand = void (*)(WindowTarget&);
-
-void show_about(WindowTarget& t) {
+void show_about(ActionTarget& t) {
   // Name and version only: no rights notice, no credits. Joining the application lets
   // its accelerators (Quit) work while the dialog has the focus. The window's icon is
   // the logo; without one GTK would show its missing-image icon there.
@@ -49,11 +44,11 @@ void show_about(WindowTarget& t) {
                         "logo", gtk_window_get_icon(t.window), nullptr);
 }
 
-void iconify(WindowTarget& t) { gtk_window_iconify(t.window); }
+void iconify(ActionTarget& t) { gtk_window_iconify(t.window); }
 
-void close_window(WindowTarget& t) { gtk_window_close(t.window); }
+void close_window(ActionTarget& t) { gtk_window_close(t.window); }
 
-void toggle_full_screen(WindowTarget& t) {
+void toggle_full_screen(ActionTarget& t) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(t.window));
   const bool full =
       surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -64,16 +59,10 @@ void toggle_full_screen(WindowTarget& t) {
   }
 }
 
-void zoom(WindowTarget& t) {
-  if (gtk_window_is_maximized(t.window)) {
-    gtk_window_unmaximize(t.window);
-  } else {
-    gtk_window_maximize(t.window);
-  }
-}
+void zoom(ActionTarget& t) { toggle_maximized(t.window); }
 
 template <const char* kCommand>
-void edit(WindowTarget& t) {
+void edit(ActionTarget& t) {
   if (t.view != nullptr) webkit_web_view_execute_editing_command(t.view, kCommand);
 }
 
@@ -84,44 +73,54 @@ constexpr char kCopy[] = WEBKIT_EDITING_COMMAND_COPY;
 constexpr char kPaste[] = WEBKIT_EDITING_COMMAND_PASTE;
 constexpr char kSelectAll[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
 
-struct WindowCommandEntry {
-  std::string_view standard_action;
-  WindowCommand run;
-};
+using ActivateFn = void (*)(GSimpleAction*, GVariant*, gpointer);
 
-// Hide has no application-wide meaning on Linux desktops; it minimises the window,
-// as Minimize does.
-constexpr WindowCommandEntry kWindowCommands[] = {
-    {kActionAbout, &show_about},           {kActionHide, &iconify},
-    {kActionClose, &close_window},         {kActionUndo, &edit<kUndo>},
-    {kActionRedo, &edit<kRedo>},           {kActionCut, &edit<kCut>},
-    {kActionCopy, &edit<kCopy>},           {kActionPaste, &edit<kPaste>},
-    {kActionSelectAll, &edit<kSelectAll>}, {kActionToggleFullScreen, &toggle_full_screen},
-    {kActionMinimize, &iconify},           {kActionZoom, &zoom},
-};
-
-struct Binding {
-  std::shared_ptr<WindowTarget> target;
-  WindowCommand run;
-};
-
-void on_window_action(GSimpleAction*, GVariant*, gpointer data) {
-  auto* binding = static_cast<Binding*>(data);
-  if (binding->target->window != nullptr) binding->run(*binding->target);
+template <void (*kRun)(ActionTarget&)>
+void activate(GSimpleAction*, GVariant*, gpointer data) {
+  kRun(*static_cast<ActionTarget*>(data));
 }
 
-void free_binding(gpointer data, GClosure*) { delete static_cast<Binding*>(data); }
-
-void on_quit(GSimpleAction*, GVariant*, gpointer app) {
+void quit(GSimpleAction*, GVariant*, gpointer app) {
   // The loop ends and g_application_run returns 0.
   g_application_quit(G_APPLICATION(app));
 }
 
-void add_action(GActionMap* map, std::string_view name, GCallback activate, gpointer data,
-                GClosureNotify free_data) {
-  GObjectPtr<GSimpleAction> action(g_simple_action_new(std::string(name).c_str(), nullptr));
-  g_signal_connect_data(action.get(), "activate", activate, data, free_data, GConnectFlags{});
-  g_action_map_add_action(map, G_ACTION(action.get()));
+struct ActionEntry {
+  std::string_view standard_action;
+  ActivateFn activate;
+};
+
+// Hide has no application-wide meaning on Linux desktops; it minimises the window,
+// as Minimize does.
+constexpr ActionEntry kWindowActions[] = {
+    {kActionAbout, activate<show_about>},
+    {kActionHide, activate<iconify>},
+    {kActionClose, activate<close_window>},
+    {kActionUndo, activate<edit<kUndo>>},
+    {kActionRedo, activate<edit<kRedo>>},
+    {kActionCut, activate<edit<kCut>>},
+    {kActionCopy, activate<edit<kCopy>>},
+    {kActionPaste, activate<edit<kPaste>>},
+    {kActionSelectAll, activate<edit<kSelectAll>>},
+    {kActionToggleFullScreen, activate<toggle_full_screen>},
+    {kActionMinimize, activate<iconify>},
+    {kActionZoom, activate<zoom>},
+};
+
+constexpr ActionEntry kAppActions[] = {
+    {kActionTerminate, quit},
+};
+
+// The entries of `table` whose standard action maps to a Linux action of `scope`.
+// The names are the mapping's literals, so they outlive the entries.
+std::vector<GActionEntry> entries_of(std::span<const ActionEntry> table, ActionScope scope) {
+  std::vector<GActionEntry> entries;
+  for (const auto& entry : table) {
+    const auto action = linux_action(entry.standard_action);
+    if (!action || action->scope != scope) continue;
+    entries.push_back(GActionEntry{action->name.data(), entry.activate, nullptr, nullptr, nullptr, {}});
+  }
+  return entries;
 }
 
 }  // namespace
@@ -129,12 +128,12 @@ void add_action(GActionMap* map, std::string_view name, GCallback activate, gpoi
 void install_default_menu(GtkApplication* app, const MenuBar& bar) {
   const auto linux_bar = linux_menu_bar(bar);
 
-  GObjectPtr<GMenu> menubar(g_menu_new());
+  glib::GObjectPtr<GMenu> menubar(g_menu_new());
   std::map<std::string, std::vector<std::string>> accels;
   for (const auto& submenu : linux_bar) {
-    GObjectPtr<GMenu> menu(g_menu_new());
+    glib::GObjectPtr<GMenu> menu(g_menu_new());
     for (const auto& section : submenu.sections) {
-      GObjectPtr<GMenu> items(g_menu_new());
+      glib::GObjectPtr<GMenu> items(g_menu_new());
       for (const auto& item : section) {
         g_menu_append(items.get(), item.label.c_str(), item.action.c_str());
         if (!item.accelerator) continue;
@@ -150,9 +149,9 @@ void install_default_menu(GtkApplication* app, const MenuBar& bar) {
   }
   gtk_application_set_menubar(app, G_MENU_MODEL(menubar.get()));
 
-  if (auto quit = linux_action(kActionTerminate)) {
-    add_action(G_ACTION_MAP(app), quit->name, G_CALLBACK(on_quit), app, nullptr);
-  }
+  const auto app_entries = entries_of(kAppActions, ActionScope::kApp);
+  g_action_map_add_action_entries(G_ACTION_MAP(app), app_entries.data(),
+                                  static_cast<gint>(app_entries.size()), app);
 
   for (const auto& [action, list] : accels) {
     std::vector<const gchar*> texts;
@@ -164,13 +163,12 @@ void install_default_menu(GtkApplication* app, const MenuBar& bar) {
 
 void install_window_actions(GtkApplicationWindow* window, WebKitWebView* view,
                             const PackageInfo& package) {
-  auto target = std::make_shared<WindowTarget>(GTK_WINDOW(window), view, package);
-  for (const auto& command : kWindowCommands) {
-    const auto action = linux_action(command.standard_action);
-    if (!action || action->scope != ActionScope::kWindow) continue;
-    add_action(G_ACTION_MAP(window), action->name, G_CALLBACK(on_window_action),
-               new Binding{target, command.run}, &free_binding);
-  }
+  auto* target = new ActionTarget(GTK_WINDOW(window), view, package);
+  g_object_set_data_full(G_OBJECT(window), "brivane-action-target", target,
+                         [](gpointer data) { delete static_cast<ActionTarget*>(data); });
+  const auto entries = entries_of(kWindowActions, ActionScope::kWindow);
+  g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(),
+                                  static_cast<gint>(entries.size()), target);
 }
 
 }  // namespace shell::gtk

@@ -2,24 +2,24 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
+#include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
-#include "shell/gtk/page_scripts.hpp"
 
 namespace shell::gtk {
 namespace {
 
+using UserScriptPtr = glib::GlibPtr<WebKitUserScript, webkit_user_script_unref>;
+
+// Top frame, document start; in the page's own world when `world` is null.
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
-  WebKitUserScript* script =
+  const UserScriptPtr script(
       world == nullptr
           ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
           : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                             nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+                                             nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 // The primary monitor, or the first one when the display names none.
@@ -63,31 +63,40 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->setup_ = setup;
   self->channel_ = std::move(channel);
   self->on_destroyed_ = std::move(on_destroyed);
+  if (auto built = self->build_content_manager(description); !built) return built.error();
+  if (auto built = self->build_window(app, description); !built) return built.error();
+  if (auto built = self->build_view(); !built) return built.error();
+  self->connect_signals();
+  self->show_and_load(description);
+  return self;
+}
 
-  self->content_.reset(webkit_user_content_manager_new());
+// The page's scripts and the channel: the application's scripts and the page end
+// of the channel in the page's world, the relay and the plug-ins' scripts in the
+// shell's.
+Result<void> WebWindow::build_content_manager(const WindowDescription& description) {
+  content_.reset(webkit_user_content_manager_new());
   for (const auto& script : description.initialization_scripts) {
-    add_script(self->content_.get(), script, nullptr);
+    add_script(content_.get(), script, nullptr);
   }
-  add_script(self->content_.get(), kPageChannelScript, nullptr);
-  add_script(self->content_.get(), kBridgeWorldScript, kBridgeWorld);
-  for (const auto& script : setup.shell_scripts) {
-    add_script(self->content_.get(), script, kBridgeWorld);
+  add_script(content_.get(), page_channel::page_world_script(), nullptr);
+  for (const auto& script : setup_.shell_scripts) {
+    add_script(content_.get(), script, page_channel::kScriptWorld);
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          self->content_.get(), kBridgeHandler, kBridgeWorld)) {
+          content_.get(), page_channel::kHandler, page_channel::kScriptWorld)) {
     return Error{"the web view's message channel could not be registered"};
   }
-  g_signal_connect(self->content_.get(),
-                   (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
-                   G_CALLBACK(on_script_message), self.get());
+  return success();
+}
 
-  GtkWidget* window_widget = gtk_application_window_new(app);
-  if (window_widget == nullptr) return Error{"the window could not be created"};
-  self->window_ = GTK_WINDOW(window_widget);
-  GtkWindow* window = self->window_;
-  gtk_window_set_title(window, description.title.c_str());
-  gtk_window_set_resizable(window, description.resizable ? TRUE : FALSE);
-  gtk_window_set_default_size(window, static_cast<int>(std::lround(description.inner_size.width)),
+Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescription& description) {
+  GtkWidget* widget = gtk_application_window_new(app);
+  if (widget == nullptr) return Error{"the window could not be created"};
+  window_ = GTK_WINDOW(widget);
+  gtk_window_set_title(window_, description.title.c_str());
+  gtk_window_set_resizable(window_, description.resizable ? TRUE : FALSE);
+  gtk_window_set_default_size(window_, static_cast<int>(std::lround(description.inner_size.width)),
                               static_cast<int>(std::lround(description.inner_size.height)));
   GdkGeometry hints{};
   int hint_mask = 0;
@@ -102,38 +111,47 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
     hint_mask |= GDK_HINT_MAX_SIZE;
   }
   if (hint_mask != 0) {
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
   }
-  if (setup.icon != nullptr) gtk_window_set_icon(window, setup.icon);
+  if (setup_.icon != nullptr) gtk_window_set_icon(window_, setup_.icon);
+  if (description.centered) centre(window_, description);
+  return success();
+}
 
-  GtkWidget* view_widget =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,          //
-                              "web-context", setup.context,  //
-                              "user-content-manager", self->content_.get(), nullptr));
-  if (view_widget == nullptr) {
-    gtk_widget_destroy(window_widget);
+Result<void> WebWindow::build_view() {
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,           //
+                                              "web-context", setup_.context,  //
+                                              "user-content-manager", content_.get(), nullptr));
+  if (widget == nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    window_ = nullptr;
     return Error{"the web view could not be created"};
   }
-  self->view_ = WEBKIT_WEB_VIEW(view_widget);
-  WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  gtk_container_add(GTK_CONTAINER(window), view_widget);
+  view_ = WEBKIT_WEB_VIEW(widget);
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
+  gtk_container_add(GTK_CONTAINER(window_), widget);
+  return success();
+}
 
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
-  g_signal_connect(self->view_, "create", G_CALLBACK(on_create), self.get());
-  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), self.get());
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+void WebWindow::connect_signals() {
+  const std::string message_signal =
+      std::string("script-message-with-reply-received::") + page_channel::kHandler;
+  glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this);
+  glib::connect_signal(view_, "decide-policy", on_decide_policy, this);
+  glib::connect_signal(view_, "create", on_create, this);
+  glib::connect_signal(view_, "load-changed", on_load_changed, this);
+  glib::connect_signal(window_, "destroy", on_destroy, this);
+  if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
+}
 
-  if (setup.on_created) setup.on_created(GTK_APPLICATION_WINDOW(window), self->view_);
-  if (description.centered) centre(window, description);
-
-  self->channel_->attach(self.get());
-  gtk_widget_show_all(window_widget);
-  gtk_window_present(window);
-  gtk_widget_grab_focus(view_widget);
-  if (description.start)
-    webkit_web_view_load_uri(self->view_, std::string(description.start->href()).c_str());
-  return self;
+void WebWindow::show_and_load(const WindowDescription& description) {
+  channel_->attach(this);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  if (description.start) {
+    webkit_web_view_load_uri(view_, std::string(description.start->href()).c_str());
+  }
 }
 
 WebWindow::~WebWindow() {
@@ -163,8 +181,7 @@ void WebWindow::focus() {
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
+                                     WebKitPolicyDecisionType type, WebWindow* self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;  // responses keep WebKit's default handling
@@ -189,28 +206,22 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::deliver_event(const std::string& detail_json) {
   if (view_ == nullptr) return;
-  // The detail travels as a JSON text inside a JavaScript string literal; a JSON
-  // string is one.
-  const std::string literal = nlohmann::json(detail_json).dump();
-  const std::string script =
-      "document.dispatchEvent(new CustomEvent('brivane:event', {detail: " + literal + "}));";
+  const std::string script = page_channel::delivery_script(detail_json);
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
 }
 
-void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
   if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) {
     self->setup_.on_page_committed(self->label_);
   }
 }
 
-GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, WebWindow*) {
   return nullptr;
 }
 
-void WebWindow::on_destroy(GtkWidget*, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
+void WebWindow::on_destroy(GtkWidget*, WebWindow* self) {
   self->channel_->detach();
   self->window_ = nullptr;
   self->view_ = nullptr;
@@ -218,8 +229,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                      WebKitScriptMessageReply* reply, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
+                                      WebKitScriptMessageReply* reply, WebWindow* self) {
   if (self->view_ == nullptr || !self->setup_.on_message) return FALSE;
   self->setup_.on_message(self->window_, self->view_, value, reply);
   return TRUE;

@@ -1,4 +1,4 @@
-// A top-level window holding one web view: the GTK side of a WindowTarget.
+// A top-level window holding one web view: the GTK side of a shell::WindowTarget.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,7 +12,7 @@
 #include "shell/core/result.hpp"
 #include "shell/core/window.hpp"
 #include "shell/core/window_handle.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -20,8 +20,7 @@ struct WebViewSetup {
   WebKitWebContext* context = nullptr;
   GdkPixbuf* icon = nullptr;               // may be null
   std::vector<std::string> shell_scripts;  // shell world, top frame
-  // Called for each message on the native channel: the JSON value, the web view's
-  // current URI, and the reply to answer.
+  // Called for each message on the native channel, with the reply to answer.
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
   std::function<void(const std::string& label)> on_page_committed;        // a new document
@@ -49,18 +48,27 @@ class WebWindow final : public WindowTarget {
 
  private:
   WebWindow() = default;
+
+  // The steps of create(), in order.
+  Result<void> build_content_manager(const WindowDescription& description);
+  Result<void> build_window(GtkApplication* app, const WindowDescription& description);
+  Result<void> build_view();
+  void connect_signals();
+  void show_and_load(const WindowDescription& description);
+
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
-  static void on_destroy(GtkWidget* widget, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+                                   WebKitPolicyDecisionType type, WebWindow* self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action,
+                              WebWindow* self);
+  static void on_destroy(GtkWidget* widget, WebWindow* self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer self);
+                                    WebKitScriptMessageReply* reply, WebWindow* self);
 
   std::string label_;
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
   WebKitWebView* view_ = nullptr;  // owned by the window
-  GObjectPtr<WebKitUserContentManager> content_;
+  glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;

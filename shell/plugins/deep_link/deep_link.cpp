@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 
 #include "shell/core/app.hpp"
+#include "shell/core/commands.hpp"
+#include "shell/glib/glib_ptr.hpp"
 #include "url/url.hpp"
 
 namespace shell::plugins {
@@ -27,9 +29,8 @@ Result<void> DeepLink::register_all() const {
   const std::string own = application_id_ + ".desktop";
   for (const auto& scheme : schemes_) {
     const std::string type = "x-scheme-handler/" + scheme;
-    GAppInfo* handler = g_app_info_get_default_for_type(type.c_str(), FALSE);
-    const bool ours = handler != nullptr && own == g_app_info_get_id(handler);
-    if (handler != nullptr) g_object_unref(handler);
+    const glib::GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type(type.c_str(), FALSE));
+    const bool ours = handler && own == g_app_info_get_id(handler.get());
     if (!ours) {
       return Error{"links of the scheme \"" + scheme + "\" are not sent to " + own};
     }
@@ -55,11 +56,11 @@ void DeepLink::deliver(App& app, const std::vector<std::string>& urls) {
   current_ = std::move(links);
 }
 
-bool DeepLink::invoke(App&, const Invocation& invocation, const Reply& reply) {
-  if (invocation.operation != "get_current") return false;
-  auto links = get_current();
-  reply(links ? nlohmann::json(*links) : nlohmann::json());
-  return true;
+void DeepLink::add_commands(CommandTable& table) {
+  table.add(name(), "get_current", [this](App&, const Invocation&, const Reply& reply) {
+    auto links = get_current();
+    reply(links ? nlohmann::json(*links) : nlohmann::json());
+  });
 }
 
 std::string new_url_payload(const std::vector<std::string>& links) {

@@ -21,7 +21,7 @@ class DeepLink final : public Plugin {
   std::string_view name() const override { return "deep-link"; }
   Result<void> initialize(App& app, const nlohmann::json* settings) override;
   void on_open_urls(App& app, const std::vector<std::string>& urls) override;
-  bool invoke(App& app, const Invocation& invocation, const Reply& reply) override;
+  void add_commands(CommandTable& table) override;
 
   const std::vector<std::string>& schemes() const { return schemes_; }
 

@@ -1,11 +1,12 @@
 // The link-click diversion script the opener adds to every page: certain clicks on
 // links are taken from the web view and handed to the native side to open with the
-// user's default application instead.
+// user's default application instead. It is a function of the name under which the
+// shell's world offers its invoke function.
 #pragma once
 
 namespace shell::plugins {
 
-inline constexpr char kLinkClickScript[] = R"JS((() => {
+inline constexpr char kLinkClickScript[] = R"JS((SHELL_FUNCTION) => {
   const divertable = new Set(['http:', 'https:', 'mailto:', 'tel:']);
   // An SVG link reflects href and target as animated strings; the base value is the
   // attribute as written (its href may be relative, and may be an xlink:href).
@@ -28,8 +29,8 @@ inline constexpr char kLinkClickScript[] = R"JS((() => {
     try { target = new URL(address, document.baseURI); } catch (_) { return; }
     if (!divertable.has(target.protocol)) return;
     event.preventDefault();
-    window.__brivane_invoke('plugin:opener|open_url', {url: target.href}).catch(() => {});
+    window[SHELL_FUNCTION]('plugin:opener|open_url', {url: target.href}).catch(() => {});
   });
-})();)JS";
+})JS";
 
 }  // namespace shell::plugins

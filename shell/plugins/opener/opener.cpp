@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "shell/core/commands.hpp"
+#include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
+#include "shell/glib/glib_ptr.hpp"
 #include "shell/plugins/opener/link_click_script.hpp"
 
 namespace shell::plugins {
@@ -17,13 +20,13 @@ struct Pending {
 void finish(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   (void)source;
-  GError* error = nullptr;
-  const bool ok = g_app_info_launch_default_for_uri_finish(result, &error);
+  GError* raw_error = nullptr;
+  const bool ok = g_app_info_launch_default_for_uri_finish(result, &raw_error);
+  const glib::GErrorPtr error(raw_error);
   Result<void> outcome = success();
   if (!ok) {
-    outcome = Error{error != nullptr ? error->message : "the URL could not be opened"};
+    outcome = Error{error ? error->message : "the URL could not be opened"};
   }
-  if (error != nullptr) g_error_free(error);
   if (pending->done) pending->done(std::move(outcome));
 }
 
@@ -44,7 +47,10 @@ void reply_with(const Reply& reply, Result<void> outcome) {
 
 Opener::Opener() : launch_(launch) {}
 
-std::vector<std::string> Opener::page_scripts() const { return {kLinkClickScript}; }
+std::vector<std::string> Opener::page_scripts() const {
+  return {"(" + std::string(kLinkClickScript) + ")(" +
+          nlohmann::json(page_channel::kShellFunction).dump() + ");"};
+}
 
 void Opener::open_url(const std::string& target, Done done) { launch_(target, std::move(done)); }
 
@@ -56,60 +62,54 @@ void Opener::reveal_item_in_dir(const std::string& path, Done done) {
   }
   // The freedesktop file manager interface selects the item; without a file
   // manager on the bus, open the containing folder instead.
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) {
+  const glib::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) {
     if (done) done(Error{"not a file path: " + path});
     return;
   }
-  std::string file_uri(uri);
-  g_free(uri);
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus != nullptr) {
+  const std::string file_uri(uri.get());
+  const glib::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (bus) {
     const gchar* uris[] = {file_uri.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    const glib::GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (reply != nullptr) {
-      g_variant_unref(reply);
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+    if (reply) {
       if (done) done(success());
       return;
     }
   }
-  gchar* folder = g_path_get_dirname(path.c_str());
-  gchar* folder_uri = g_filename_to_uri(folder, nullptr, nullptr);
-  g_free(folder);
-  launch_(folder_uri != nullptr ? folder_uri : file_uri, std::move(done));
-  g_free(folder_uri);
+  const glib::GCharPtr folder(g_path_get_dirname(path.c_str()));
+  const glib::GCharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
+  launch_(folder_uri ? std::string(folder_uri.get()) : file_uri, std::move(done));
 }
 
-bool Opener::invoke(App&, const Invocation& invocation, const Reply& reply) {
-  if (invocation.operation == "open_url") {
+void Opener::add_commands(CommandTable& table) {
+  table.add(name(), "open_url", [this](App&, const Invocation& invocation, const Reply& reply) {
     auto target = invocation.args.find("url");
     if (target == invocation.args.end() || !target->is_string()) {
       reply(Error{"open_url needs a \"url\" text"});
-      return true;
+      return;
     }
     const std::string text = target->get<std::string>();
     if (auto allowed = check_open_url_scope(invocation.scope, text); !allowed) {
       reply(Error{allowed.error().message});
-      return true;
+      return;
     }
     open_url(text, [reply](Result<void> outcome) { reply_with(reply, std::move(outcome)); });
-    return true;
-  }
-  if (invocation.operation == "reveal_item_in_dir") {
-    auto path = invocation.args.find("path");
-    if (path == invocation.args.end() || !path->is_string()) {
-      reply(Error{"reveal_item_in_dir needs a \"path\" text"});
-      return true;
-    }
-    reveal_item_in_dir(path->get<std::string>(),
-                       [reply](Result<void> outcome) { reply_with(reply, std::move(outcome)); });
-    return true;
-  }
-  return false;
+  });
+  table.add(name(), "reveal_item_in_dir",
+            [this](App&, const Invocation& invocation, const Reply& reply) {
+              auto path = invocation.args.find("path");
+              if (path == invocation.args.end() || !path->is_string()) {
+                reply(Error{"reveal_item_in_dir needs a \"path\" text"});
+                return;
+              }
+              reveal_item_in_dir(path->get<std::string>(), [reply](Result<void> outcome) {
+                reply_with(reply, std::move(outcome));
+              });
+            });
 }
 
 }  // namespace shell::plugins

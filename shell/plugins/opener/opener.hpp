@@ -21,7 +21,7 @@ class Opener final : public Plugin {
 
   std::string_view name() const override { return "opener"; }
   std::vector<std::string> page_scripts() const override;
-  bool invoke(App& app, const Invocation& invocation, const Reply& reply) override;
+  void add_commands(CommandTable& table) override;
 
   // Asks the desktop to open `target` with its default handler, without waiting.
   // `done` (may be empty) runs on the main thread with the outcome.

@@ -10,17 +10,20 @@
 namespace shell {
 namespace {
 
-// A plug-in of group "probe" that answers "echo" with its arguments.
-class Probe final : public Plugin {
- public:
-  std::string_view name() const override { return "probe"; }
-  bool invoke(App&, const Invocation& invocation, const Reply& reply) override {
-    if (invocation.operation != "echo") return false;
-    seen.push_back(invocation);
-    reply(invocation.args);
-    return true;
-  }
+// Group "probe": "echo" answers with its arguments. Group "tray" is declared not
+// available here.
+struct Probe {
   std::vector<Invocation> seen;
+
+  CommandTable table() {
+    CommandTable commands;
+    commands.add("probe", "echo", [this](App&, const Invocation& invocation, const Reply& reply) {
+      seen.push_back(invocation);
+      reply(invocation.args);
+    });
+    commands.add_unavailable_group("tray");
+    return commands;
+  }
 };
 
 struct Outcome {
@@ -32,7 +35,8 @@ Outcome dispatch(Bridge& bridge, const char* message, bool local) {
   Outcome outcome;
   auto request = parse_bridge_message(nlohmann::json::parse(message));
   if (!request) return {false, "malformed"};
-  Caller caller{"main", "main", local ? "brivane-local://localhost/" : "https://app/", local};
+  Caller caller{"main", "main", local ? "brivane-local://localhost/" : "https://app/",
+                local ? PageKind::kLocal : PageKind::kRemote};
   bridge.dispatch(std::move(*request), caller, [&](Result<nlohmann::json> result) {
     outcome.ok = result.ok();
     outcome.text = result ? result.value().dump() : result.error().message;
@@ -40,20 +44,18 @@ Outcome dispatch(Bridge& bridge, const char* message, bool local) {
   return outcome;
 }
 
-TEST(Bridge, TheAuthorityDecidesAndThePluginOfTheGroupAnswers) {
+TEST(Bridge, TheAuthorityDecidesAndTheCommandsHandlerAnswers) {
   testing_support::FakeApp app;
-  app.add(std::make_unique<Probe>());
+  Probe probe;
   // Allows local callers only, and hands the group a scope.
   Authority authority = [](Invocation& invocation) -> Result<void> {
-    if (!invocation.caller.local) return Error{acl_refusal(invocation.command)};
+    if (invocation.caller.page_kind != PageKind::kLocal) {
+      return Error{acl_refusal(invocation.command)};
+    }
     invocation.scope.allow.push_back({{"url", "https://*"}});
     return success();
   };
-  bool builtin_called = false;
-  Bridge bridge(app, authority, [&](App&, const Invocation&, const Reply&) {
-    builtin_called = true;
-    return false;
-  });
+  Bridge bridge(app, authority, probe.table());
 
   struct Case {
     const char* message;
@@ -72,23 +74,25 @@ TEST(Bridge, TheAuthorityDecidesAndThePluginOfTheGroupAnswers) {
        "Command plugin:nobody|thing not allowed by ACL"},
       {R"({"cmd": "greet"})", true, false, "Command greet not allowed by ACL"},
       {R"({"cmd": "plugin:|x"})", true, false, "Command plugin:|x not allowed by ACL"},
+      {R"({"cmd": "plugin:tray|new"})", true, false,
+       "plugin:tray|new is not available on this platform"},
+      {R"({"cmd": "plugin:tray|new"})", false, false, "Command plugin:tray|new not allowed by ACL"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = dispatch(bridge, c.message, c.local);
     EXPECT_EQ(outcome.ok, c.ok) << c.message;
     EXPECT_EQ(outcome.text, c.text) << c.message;
   }
-  EXPECT_TRUE(builtin_called);  // asked for the group no plug-in owns
-  auto* probe = app.plugin_as<Probe>("probe");
-  ASSERT_EQ(probe->seen.size(), 2u);
-  EXPECT_EQ(probe->seen[0].group, "probe");
-  EXPECT_EQ(probe->seen[0].scope.allow.size(), 1u);
+  ASSERT_EQ(probe.seen.size(), 2u);
+  EXPECT_EQ(probe.seen[0].group, "probe");
+  EXPECT_EQ(probe.seen[0].operation, "echo");
+  EXPECT_EQ(probe.seen[0].scope.allow.size(), 1u);
 }
 
 TEST(Bridge, WithoutAnAuthorityNothingIsAllowed) {
   testing_support::FakeApp app;
-  app.add(std::make_unique<Probe>());
-  Bridge bridge(app, Authority(), CommandHandler());
+  Probe probe;
+  Bridge bridge(app, Authority(), probe.table());
   const Outcome outcome = dispatch(bridge, R"({"cmd": "plugin:probe|echo"})", true);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text, "Command plugin:probe|echo not allowed by ACL");

@@ -13,10 +13,6 @@
 #include "tests/unit/support/fake_app.hpp"
 #include "tests/unit/support/no_new_thread.hpp"
 
-// The backend provides shell::run, which run_application (beside setup_application)
-// calls. These tests link no backend and never run the application.
-shell::Result<int> shell::run(AppBuilder, Context) { std::abort(); }
-
 namespace brivane {
 namespace {
 

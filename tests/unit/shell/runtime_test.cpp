@@ -1,0 +1,228 @@
+#include "shell/core/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/core/page_channel.hpp"
+#include "shell/core/permissions.hpp"
+
+namespace shell {
+namespace {
+
+using Json = nlohmann::json;
+
+// Everything runs where it is asked for: the tests are the main thread.
+class InlineDispatcher final : public MainDispatcher {
+ public:
+  bool on_main_thread() const override { return true; }
+  void post(std::function<void()> work) override { work(); }
+};
+
+// Remembers the settings it was started with; "broken" fails its start.
+class Recorder final : public Plugin {
+ public:
+  explicit Recorder(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  Result<void> initialize(App&, const Json* settings) override {
+    started = true;
+    seen = settings != nullptr ? *settings : Json("none");
+    if (name_ == "broken") return Error{"broken: no settings"};
+    return success();
+  }
+  std::vector<std::string> page_scripts() const override { return {"/* " + name_ + " */"}; }
+  void on_open_urls(App&, const std::vector<std::string>& urls) override { opened = urls; }
+
+  bool started = false;
+  Json seen;
+  std::vector<std::string> opened;
+
+ private:
+  std::string name_;
+};
+
+class Backend final : public Runtime {
+ public:
+  Backend(AppBuilder builder, Context context)
+      : Runtime(std::move(builder), std::move(context), std::make_shared<InlineDispatcher>()) {}
+
+  Result<WindowHandle> create_window(const WindowDescription&) override {
+    return Error{"no windows here"};
+  }
+  void exit() override {}
+
+  Result<Json> query_window(std::string_view label, std::string_view command,
+                            const Json&) override {
+    queries.push_back(std::string(label) + " " + std::string(command));
+    return Json("answered");
+  }
+  void deliver_event(std::string_view label, const std::string& detail) override {
+    delivered.push_back(std::string(label) + " " + detail);
+  }
+
+  // The answer a page gets for `body`, sent from `view_uri` in window "main".
+  std::string ask(const Json& body, const std::string& view_uri) {
+    std::string answer;
+    page_message(PageMessage{"main", view_uri, body}, [&](Result<Json> result) {
+      answer = result ? result.value().dump() : "error: " + result.error().message;
+    });
+    return answer;
+  }
+
+  using Runtime::initialize_plugins;
+  using Runtime::open_urls;
+  using Runtime::page_committed;
+  using Runtime::run_setup_once;
+  using Runtime::shell_world_scripts;
+
+  std::vector<std::string> queries;
+  std::vector<std::string> delivered;
+};
+
+constexpr char kLocal[] = "brivane-local://localhost/index.html";
+constexpr char kRemote[] = "https://app.example/";
+
+// Local pages of the main window may ask for the app's name, a window query and the
+// event commands; no page may ask for anything else.
+std::shared_ptr<const PermissionSet> local_main_permissions() {
+  PermissionTables tables;
+  const AclEntry local_main{PageKind::kLocal, "", {"main"}, {}, std::nullopt};
+  for (const char* command : {"plugin:app|name", "plugin:window|title", "plugin:event|listen",
+                              "plugin:event|emit", "plugin:tray|new"}) {
+    tables.allowed[command] = {local_main};
+  }
+  return std::make_shared<PermissionSet>(std::move(tables));
+}
+
+Context test_context() {
+  Context context;
+  context.identifier = "com.example.app";
+  context.package.name = "Example";
+  context.permissions = local_main_permissions();
+  return context;
+}
+
+Json request(const char* command, Json args, const char* page) {
+  return Json{{"cmd", command}, {"args", std::move(args)}, {"page", page}};
+}
+
+TEST(Runtime, RunsTheSetupHookOnceHoweverOftenTheDesktopActivates) {
+  AppBuilder builder;
+  int runs = 0;
+  builder.setup([&](App&) {
+    ++runs;
+    return success();
+  });
+  Backend backend(std::move(builder), test_context());
+  backend.run_setup_once();
+  backend.run_setup_once();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Runtime, StartsEachPluginWithItsOwnSettingsAndStopsAtTheFirstFailure) {
+  AppBuilder builder;
+  builder.plugin(std::make_unique<Recorder>("first"));
+  builder.plugin(std::make_unique<Recorder>("broken"));
+  builder.plugin(std::make_unique<Recorder>("last"));
+  Context context = test_context();
+  context.plugin_settings = Json{{"first", {{"a", 1}}}};
+  Backend backend(std::move(builder), std::move(context));
+
+  auto started = backend.initialize_plugins();
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().message, "broken: no settings");
+  EXPECT_EQ(backend.plugin_as<Recorder>("first")->seen, (Json{{"a", 1}}));
+  EXPECT_EQ(backend.plugin_as<Recorder>("broken")->seen, "none");
+  EXPECT_FALSE(backend.plugin_as<Recorder>("last")->started);
+}
+
+TEST(Runtime, GivesPagesTheRelayFirstThenThePluginsScriptsAndHandsLinksToPlugins) {
+  AppBuilder builder;
+  builder.plugin(std::make_unique<Recorder>("first"));
+  Backend backend(std::move(builder), test_context());
+  EXPECT_EQ(backend.shell_world_scripts(),
+            (std::vector<std::string>{page_channel::shell_world_script(), "/* first */"}));
+  backend.open_urls({"brivane://a"});
+  EXPECT_EQ(backend.plugin_as<Recorder>("first")->opened, std::vector<std::string>{"brivane://a"});
+}
+
+TEST(CallingPageKind, IsLocalOnlyWhenTheViewAndThePagesOwnReportAgreeOnALocalAddress) {
+  struct Case {
+    const char* view;
+    const char* reported;
+    PageKind expected;
+  };
+  const Case cases[] = {
+      {kLocal, kLocal, PageKind::kLocal},
+      {kLocal, "brivane-local://localhost/other.html", PageKind::kRemote},  // a frame's report
+      {kRemote, kRemote, PageKind::kRemote},
+      {kRemote, kLocal, PageKind::kRemote},  // a remote page claiming to be local
+      {"", "", PageKind::kRemote},
+      {"brivane-local://elsewhere/index.html", "brivane-local://elsewhere/index.html",
+       PageKind::kRemote},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(calling_page_kind(c.view, c.reported), c.expected) << c.view << " / " << c.reported;
+  }
+}
+
+TEST(Runtime, AnswersPageMessagesThroughThePermissionSetAndTheCommandTables) {
+  Backend backend(AppBuilder(), test_context());
+  struct Case {
+    Json body;
+    const char* view;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {request("plugin:app|name", {}, kLocal), kLocal, R"("Example")"},
+      {request("plugin:app|name", {}, kRemote), kRemote,
+       "error: Command plugin:app|name not allowed by ACL"},
+      {request("plugin:app|name", {}, kLocal), kRemote,
+       "error: Command plugin:app|name not allowed by ACL"},
+      {request("plugin:app|version", {}, kLocal), kLocal,
+       "error: Command plugin:app|version not allowed by ACL"},
+      {request("plugin:window|title", {}, kLocal), kLocal, R"("answered")"},
+      {request("plugin:tray|new", {}, kLocal), kLocal,
+       "error: plugin:tray|new is not available on this platform"},
+      {Json{{"args", Json::object()}}, kLocal, "error: malformed request"},
+      {Json("plugin:app|name"), kLocal, "error: malformed request"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backend.ask(c.body, c.view), c.answer) << c.body.dump() << " from " << c.view;
+  }
+  EXPECT_EQ(backend.queries, std::vector<std::string>{"main plugin:window|title"});
+}
+
+TEST(Runtime, DeliversEventsToAPagesSubscriptionUntilItsWindowShowsAnotherDocument) {
+  Backend backend(AppBuilder(), test_context());
+  ASSERT_EQ(backend.ask(request("plugin:event|listen", {{"event", "ping"}}, kLocal), kLocal), "1");
+  backend.events().emit("ping", R"({"n":1})");
+  backend.events().emit("pong", "ignored");
+  backend.events().emit("ping", "not json");
+  EXPECT_EQ(backend.delivered,
+            (std::vector<std::string>{R"(main {"event":"ping","id":1,"payload":{"n":1}})",
+                                      R"(main {"event":"ping","id":1,"payload":"not json"})"}));
+  backend.page_committed("main");
+  backend.events().emit("ping", "late");
+  EXPECT_EQ(backend.delivered.size(), 2u);
+}
+
+TEST(MainDispatcher, RunsWorkAtOnceOnTheMainThreadAndPostsItFromElsewhere) {
+  struct Recording final : MainDispatcher {
+    bool main = true;
+    int posted = 0;
+    bool on_main_thread() const override { return main; }
+    void post(std::function<void()>) override { ++posted; }
+  } dispatcher;
+  int ran = 0;
+  dispatcher.run_or_post([&] { ++ran; });
+  dispatcher.main = false;
+  dispatcher.run_or_post([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(dispatcher.posted, 1);
+}
+
+}  // namespace
+}  // namespace shell

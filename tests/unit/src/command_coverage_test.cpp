@@ -1,0 +1,51 @@
+// The compiled-in permission set against the commands the application offers.
+#include <gtest/gtest.h>
+
+#include "config/permissions/resolved_permissions.hpp"
+#include "shell/core/core_commands.hpp"
+#include "src/application.hpp"
+
+namespace {
+
+struct NoWindows final : shell::WindowInspector {
+  shell::Result<nlohmann::json> window_query(std::string_view, std::string_view,
+                                             const nlohmann::json&) override {
+    return shell::Error{"no windows here"};
+  }
+};
+
+struct NoEvents final : shell::PageEvents {
+  std::uint64_t subscribe(const shell::Caller&, const std::string&) override { return 0; }
+  void unsubscribe(const shell::Caller&, std::uint64_t) override {}
+};
+
+// A command a page is allowed but that nobody carries out would answer the refusal
+// meant for a forbidden one; each must have a handler, or belong to a group this
+// platform declares it does not offer.
+TEST(PermittedCommands, EachHasAHandlerOrIsDeclaredNotAvailableHere) {
+  auto builder = brivane::application_builder();
+  NoWindows windows;
+  NoEvents events;
+  const auto table = shell::command_table(builder.take_plugins(), windows, events);
+  const auto permissions = brivane::resolved_permissions();
+  ASSERT_FALSE(permissions->tables().allowed.empty());
+  for (const auto& [command, entries] : permissions->tables().allowed) {
+    EXPECT_TRUE(table.find(command) != nullptr || table.unavailable(command)) << command;
+  }
+}
+
+// Every handler is also something a page may be granted: a handler no grant reaches
+// is dead code or a misspelt command.
+TEST(PermittedCommands, EveryHandledCommandIsInThePermissionCatalogue) {
+  auto builder = brivane::application_builder();
+  NoWindows windows;
+  NoEvents events;
+  const auto table = shell::command_table(builder.take_plugins(), windows, events);
+  const auto permissions = brivane::resolved_permissions();
+  const auto& allowed = permissions->tables().allowed;
+  for (const auto& command : table.commands()) {
+    EXPECT_TRUE(allowed.contains(command)) << command;
+  }
+}
+
+}  // namespace
