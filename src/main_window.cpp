@@ -23,6 +23,7 @@ shell::WindowDescription main_window_description(shell::App& app) {
   window.centered = true;
   window.start = std::move(start);
   window.initialization_scripts = {kDesktopFlagScript};
+  window.own_origin = std::string(web_origin());
   auto launches = std::make_shared<LaunchRateBound>();
   window.on_navigation = [&app, launches](const url::Url& target) {
     return allow_navigation(app, *launches, target);

@@ -37,6 +37,9 @@ struct WindowDescription {
   std::optional<url::Url> start;
   std::vector<std::string> initialization_scripts;  // main frame, document start
   NavigationCallback on_navigation;
+  // Pages of this origin shown in the window's main frame may save downloads and
+  // ask the user for permissions; every other page and frame may not. Empty: none.
+  std::string own_origin;
 };
 
 // A rectangle in device pixels.

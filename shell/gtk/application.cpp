@@ -14,9 +14,13 @@
 #include "shell/core/process.hpp"
 #include "shell/core/runtime.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/appearance.hpp"
+#include "shell/gtk/downloads.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/page_state_queries.hpp"
+#include "shell/gtk/permission_prompt.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/plugins/opener/opener.hpp"
 
 namespace shell {
 namespace gtk {
@@ -121,6 +125,7 @@ class GtkApp final : public Runtime {
     auto window = WebWindow::create(app_.get(), description, setup, channel,
                                     [this](WebWindow* gone) { forget(gone); });
     if (!window) return window.error();
+    if (permissions_) permissions_->attach(window.value()->view());
     windows_.push_back(std::move(window).value());
     return WindowHandle(channel);
   }
@@ -204,6 +209,17 @@ class GtkApp final : public Runtime {
           static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
     }
 
+    appearance_ =
+        std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
+    auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
+    downloads_ = std::make_unique<Downloads>(
+        G_APPLICATION(app_.get()), web_context_.get(), own_origin, [this](const std::string& path) {
+          if (auto* opener = plugin_as<plugins::Opener>("opener")) opener->reveal_item_in_dir(path);
+        });
+    const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
+    permissions_ = std::make_unique<PagePermissions>(app_.get(), web_context_.get(),
+                                                     decisions.get(), own_origin);
+
     // The default menu is installed here, before any window exists.
     if (default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
     return initialize_plugins();
@@ -222,6 +238,14 @@ class GtkApp final : public Runtime {
           return G_SOURCE_REMOVE;
         },
         released);
+  }
+
+  // The origin whose pages may download and ask for permissions in this view.
+  std::optional<std::string> own_origin_of(WebKitWebView* view) const {
+    for (const auto& w : windows_) {
+      if (w->view() == view && !w->own_origin().empty()) return w->own_origin();
+    }
+    return std::nullopt;
   }
 
   WebWindow* window_for(GtkWindow* gtk_window) const {
@@ -266,6 +290,10 @@ class GtkApp final : public Runtime {
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
+  // Before the windows, so that they go after them.
+  std::unique_ptr<Appearance> appearance_;
+  std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<PagePermissions> permissions_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::string build_error_;
 };

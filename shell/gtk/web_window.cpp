@@ -59,6 +59,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
                                                      std::function<void(WebWindow*)> on_destroyed) {
   std::unique_ptr<WebWindow> self(new WebWindow());
   self->label_ = description.label;
+  self->own_origin_ = description.own_origin;
   self->on_navigation_ = description.on_navigation;
   self->setup_ = setup;
   self->channel_ = std::move(channel);

@@ -44,6 +44,7 @@ class WebWindow final : public WindowTarget {
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
   const std::string& label() const { return label_; }
+  const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
 
  private:
@@ -66,6 +67,7 @@ class WebWindow final : public WindowTarget {
                                     WebKitScriptMessageReply* reply, WebWindow* self);
 
   std::string label_;
+  std::string own_origin_;
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
   WebKitWebView* view_ = nullptr;  // owned by the window
   glib::GObjectPtr<WebKitUserContentManager> content_;

@@ -142,6 +142,13 @@ def browser(home, artifacts):
 
 
 @pytest.fixture
+def services(desktop, procs, artifacts):
+    """A recording stand-in of the desktop's notification server; tests that
+    need the settings portal too make their own harness.DesktopServices."""
+    return harness.DesktopServices(desktop, procs, artifacts)
+
+
+@pytest.fixture
 def app_binary() -> str:
     binary = _binary("BRIVANE_E2E_BIN", "brivane-e2e")
     if not binary:

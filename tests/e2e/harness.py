@@ -518,6 +518,9 @@ class Response:
     body: bytes | str = b""
     content_type: str = "text/html; charset=utf-8"
     headers: list[tuple[str, str]] = field(default_factory=list)
+    # Send only this many bytes of the body (its whole length announced), then
+    # close the connection: a transfer that breaks off.
+    cut_after: int | None = None
 
     def set_cookie(self, name: str, value: str, *, max_age: int | None = None,
                    path: str = "/", http_only=False, same_site: str | None = None):
@@ -649,6 +652,12 @@ class StandIn:
                     self.send_header(name, value)
                 self.end_headers()
                 if self.command != "HEAD" and resp.status not in (204, 304):
+                    if resp.cut_after is not None:
+                        self.wfile.write(data[:resp.cut_after])
+                        self.wfile.flush()
+                        self.close_connection = True
+                        self.connection.shutdown(socket.SHUT_RDWR)
+                        return
                     self.wfile.write(data)
 
             do_GET = do_POST = do_HEAD = do_PUT = do_DELETE = do_OPTIONS = _handle
@@ -859,6 +868,70 @@ def register_scheme_handler(home: Home, binary: str | Path, scheme: str = "briva
     name = home.add_desktop_entry(f"{scheme}-handler", f"{binary} %u", [mime], "Brivane")
     home.set_default_handler([mime], name)
     return name
+
+
+# --------------------------------------------------------------------------
+# Desktop services: recording stand-ins on the test's session bus
+
+SERVICES_SCRIPT = Path(__file__).resolve().parent / "desktop_services.py"
+
+
+class DesktopServices:
+    """The notification server and, if color_scheme is given, the settings
+    portal, as recording stand-ins (desktop_services.py) on the desktop's
+    session bus. Start it before the application, which looks for them as it
+    starts."""
+
+    def __init__(self, desktop: Desktop, procs: Processes, logs: Path, *,
+                 notifications: bool = True, color_scheme: int | None = None):
+        self.desktop = desktop
+        self.log = logs / "desktop-services.jsonl"
+        argv = ["/usr/bin/python3", str(SERVICES_SCRIPT), "--log", str(self.log)]
+        if notifications:
+            argv.append("--notifications")
+        if color_scheme is not None:
+            argv += ["--portal", str(color_scheme)]
+        self.proc = procs.spawn(argv, desktop.env, stdout=subprocess.PIPE,
+                                stderr=logs / "desktop-services.stderr")
+        line = self.proc.stdout.readline().decode().strip()
+        self.proc.stdout.close()
+        if line != "ready":
+            raise HarnessError("the desktop service stand-ins did not start "
+                               "(see desktop-services.stderr)")
+
+    def calls(self, service: str | None = None, method: str | None = None) -> list[dict]:
+        if not self.log.exists():
+            return []
+        out = []
+        for line in self.log.read_text().splitlines():
+            call = json.loads(line)
+            if (service is None or call["service"] == service) and \
+                    (method is None or call["method"] == method):
+                out.append(call)
+        return out
+
+    def notifications(self) -> list[dict]:
+        """Every Notify the notification server was sent, in order."""
+        return self.calls("notifications", "Notify")
+
+    def wait_notifications(self, count: int, timeout: float = 60) -> list[dict]:
+        return wait_until(lambda: (n := self.notifications()) and len(n) >= count and n,
+                          timeout, f"{count} desktop notification(s)")
+
+    def invoke(self, notification_id: int, action: str = "default"):
+        """The user clicks the notification (action "default") or one of its buttons."""
+        self._control("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                      "Invoke", str(notification_id), action)
+
+    def set_color_scheme(self, value: int):
+        """The desktop's dark preference changes (0 none, 1 dark, 2 light)."""
+        self._control("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Desktop",
+                      "Change", "org.freedesktop.appearance", "color-scheme",
+                      f"<uint32 {value}>")
+
+    def _control(self, path: str, name: str, method: str, *args: str):
+        self.desktop.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
+                          "--method", f"org.brivane.Recorder.{method}", *args])
 
 
 # --------------------------------------------------------------------------

@@ -1,0 +1,131 @@
+#include "shell/gtk/appearance.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace shell::gtk {
+namespace {
+
+using glib::GCharPtr;
+using glib::GErrorPtr;
+using glib::retain;
+
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettings = "org.freedesktop.portal.Settings";
+constexpr const char* kNamespace = "org.freedesktop.appearance";
+constexpr const char* kKey = "color-scheme";
+constexpr const char* kGnomeSchema = "org.gnome.desktop.interface";
+
+// The portal's value, unwrapped from as many variants as the call put around it
+// (Read adds one more than ReadOne).
+std::optional<std::uint32_t> portal_value(GVariant* value) {
+  GVariant* inner = g_variant_ref(value);
+  while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* next = g_variant_get_variant(inner);
+    g_variant_unref(inner);
+    inner = next;
+  }
+  std::optional<std::uint32_t> out;
+  if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(inner);
+  g_variant_unref(inner);
+  return out;
+}
+
+}  // namespace
+
+Appearance::Appearance(GDBusConnection* bus) {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  toolkit_default_ = dark != FALSE;
+  if (bus == nullptr) {
+    use_gnome_settings();
+    return;
+  }
+  bus_ = retain(bus);
+  cancellable_.reset(g_cancellable_new());
+  // Subscribed before the first read, so that no change falls between them.
+  subscription_ = g_dbus_connection_signal_subscribe(
+      bus, kPortal, kSettings, "SettingChanged", kPortalPath, kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
+      on_setting_changed, this, nullptr);
+  read_portal("ReadOne");
+}
+
+Appearance::~Appearance() {
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
+  if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
+  if (gnome_) g_signal_handlers_disconnect_by_data(gnome_.get(), this);
+}
+
+void Appearance::read_portal(const char* method) {
+  g_dbus_connection_call(bus_.get(), kPortal, kPortalPath, kSettings, method,
+                         g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), on_portal_read, this);
+}
+
+void Appearance::on_portal_read(GObject* bus, GAsyncResult* result, gpointer data) {
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
+  GErrorPtr error(raw);
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* self = static_cast<Appearance*>(data);
+  if (reply == nullptr) {
+    // Portals before ReadOne know only Read.
+    if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+      self->read_portal("Read");
+      return;
+    }
+    // No portal, or one that does not know the setting.
+    g_dbus_connection_signal_unsubscribe(self->bus_.get(), self->subscription_);
+    self->subscription_ = 0;
+    self->use_gnome_settings();
+    return;
+  }
+  GVariant* value = g_variant_get_child_value(reply, 0);
+  if (auto scheme = portal_value(value)) self->apply(color_scheme_from_portal(*scheme));
+  g_variant_unref(value);
+  g_variant_unref(reply);
+}
+
+void Appearance::on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar*, GVariant* parameters, gpointer data) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+  const gchar* ns = nullptr;
+  const gchar* key = nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+  if (std::strcmp(ns, kNamespace) == 0 && std::strcmp(key, kKey) == 0) {
+    if (auto scheme = portal_value(value)) {
+      static_cast<Appearance*>(data)->apply(color_scheme_from_portal(*scheme));
+    }
+  }
+  g_variant_unref(value);
+}
+
+void Appearance::use_gnome_settings() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (source == nullptr) return;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
+  if (schema == nullptr) return;
+  const bool has_key = g_settings_schema_has_key(schema, kKey);
+  g_settings_schema_unref(schema);
+  if (!has_key) return;
+  gnome_.reset(g_settings_new(kGnomeSchema));
+  g_signal_connect(gnome_.get(), "changed::color-scheme", G_CALLBACK(on_gnome_changed), this);
+  on_gnome_changed(gnome_.get(), kKey, this);
+}
+
+void Appearance::on_gnome_changed(GSettings* settings, const gchar*, gpointer data) {
+  GCharPtr nick(g_settings_get_string(settings, kKey));
+  static_cast<Appearance*>(data)->apply(color_scheme_from_gsettings(nick ? nick.get() : ""));
+}
+
+void Appearance::apply(ColorScheme scheme) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+               prefer_dark_theme(scheme, toolkit_default_) ? TRUE : FALSE, nullptr);
+}
+
+}  // namespace shell::gtk

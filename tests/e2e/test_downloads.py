@@ -1,0 +1,206 @@
+"""Downloads, seen from outside: what lands in the user's download folder (and
+anywhere else under the home folder), and what the desktop's notification
+server is told. Pages hold still at gates, so that "nothing was written" is
+checked after a later download of the same page has been seen to finish."""
+
+import hashlib
+import os
+
+import pytest
+
+from harness import OTHER_ORIGIN, Response, flag_page, wait_until
+from navigation_support import Gates
+
+# Large enough to take many reads, so that a file cut short would show.
+PAYLOAD = b"".join(b"%08d,row of the report,%s\n" % (i, hashlib.sha1(b"%d" % i).hexdigest().encode())
+                   for i in range(40000))
+
+
+def attachment(body: bytes, name: str, content_type: str = "text/csv", **kw) -> Response:
+    return Response(200, body, content_type=content_type,
+                    headers=[("Content-Disposition", f'attachment; filename="{name}"')], **kw)
+
+
+@pytest.fixture
+def gates(standin):
+    g = Gates(standin)
+    yield g
+    g.open_all()
+
+
+@pytest.fixture
+def downloads(home):
+    """The user's download folder as the desktop names it (user-dirs.dirs)."""
+    folder = home.root / "Downloads"
+    (home.config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    return folder
+
+
+def files_under(root) -> set[str]:
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def test_an_existing_file_survives_two_downloads_kept_in_full(standin, services, gates,
+                                                              downloads, launch):
+    downloads.mkdir()
+    (downloads / "report.csv").write_bytes(b"the user's own report\n")
+    standin.route("/report.csv", attachment(PAYLOAD, "report.csv"))
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body="""
+<script>
+// As web applications save their files: a link with the download attribute, which
+// leaves the page where it is.
+function save(n) {
+  var a = document.createElement("a");
+  a.href = "/report.csv?n=" + n;
+  a.download = "";
+  document.body.appendChild(a);
+  a.click();
+}
+window.__reported.then(function () {
+  save(1);
+  return __gate("second");
+}).then(function () {
+  save(2);
+  return __gate("done");
+}).then(function () { __note("/still-here", {href: location.href}); });
+</script>"""))
+    launch()
+
+    first = services.wait_notifications(1)[0]
+    gates.open("second")
+    second = services.wait_notifications(2)[1]
+    for notice, name in ((first, "report (1).csv"), (second, "report (2).csv")):
+        assert notice["summary"] == "Download finished"
+        assert notice["body"] == name
+        assert notice["app_name"] != ""
+        labels = [label for _, label in notice["actions"]]
+        assert "Open" in labels and "Show in Folder" in labels
+        assert (downloads / name).read_bytes() == PAYLOAD
+    assert (downloads / "report.csv").read_bytes() == b"the user's own report\n"
+    # Nothing else in the folder: no partial file, no workspace left behind.
+    assert sorted(os.listdir(downloads)) == ["report (1).csv", "report (2).csv", "report.csv"]
+
+    # The page stayed and still runs.
+    gates.open("done")
+    assert standin.wait_for("/still-here").param("href") == standin.origin + "/"
+
+
+def test_frames_and_pages_of_other_origins_write_nothing(standin, services, gates, downloads,
+                                                         home, launch):
+    # A frame of another origin served an attachment, and another that saves a blob
+    # of its own making through <a download>.
+    standin.route("/evil.desktop", attachment(b"[Desktop Entry]\nExec=sh\n", "evil.desktop",
+                                              "application/x-desktop"))
+    standin.route("/blob-frame", flag_page("blob-frame", body="""
+<script>
+var a = document.createElement("a");
+a.href = URL.createObjectURL(new Blob(["echo owned\\n"], {type: "application/x-sh"}));
+a.download = "blob.sh";
+document.body.appendChild(a);
+a.click();
+window.__reported.then(function () {
+  var i = new Image(); i.src = "/clicked?t=" + Date.now();
+});
+</script>"""))
+    standin.route("/report.csv", attachment(b"own,report\n", "report.csv"))
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body=f"""
+<iframe src="{OTHER_ORIGIN}/evil.desktop"></iframe>
+<iframe src="{OTHER_ORIGIN}/blob-frame"></iframe>
+<script>
+__gate("own").then(function () {{ location.href = "/report.csv"; }});
+</script>"""))
+    before = files_under(home.root)
+    launch()
+
+    standin.wait_for(lambda r: r.path == "/evil.desktop" and r.host.startswith("localhost"))
+    standin.wait_for("/clicked")
+    # The page's own download after them: once it is saved, theirs would have been.
+    gates.open("own")
+    (notice,) = services.wait_notifications(1)
+    assert notice["body"] == "report.csv"
+
+    assert sorted(os.listdir(downloads)) == ["report.csv"]
+    written = {f for f in files_under(home.root) - before
+               if not f.startswith((".local/share/", ".cache/", "run/"))}
+    assert written == {"Downloads/report.csv"}
+    names = {os.path.basename(f) for f in files_under(home.root)}
+    assert not names & {"evil.desktop", "blob.sh"}
+    assert len(services.notifications()) == 1
+
+
+def test_without_a_download_folder_the_home_folder_is_used(standin, services, home, launch):
+    (home.root / "data.csv").write_bytes(b"kept\n")
+    standin.route("/data.csv", attachment(PAYLOAD, "data.csv"))
+    standin.route("/", flag_page("root", body="""
+<script>window.__reported.then(function () { location.href = "/data.csv"; });</script>"""))
+    launch()
+
+    (notice,) = services.wait_notifications(1)
+    assert notice["body"] == "data (1).csv"
+    assert (home.root / "data (1).csv").read_bytes() == PAYLOAD
+    assert (home.root / "data.csv").read_bytes() == b"kept\n"
+
+
+def test_a_download_that_breaks_off_leaves_nothing_and_is_told_with_its_reason(
+        standin, services, downloads, launch):
+    standin.route("/report.csv", attachment(PAYLOAD, "report.csv", cut_after=len(PAYLOAD) // 2))
+    standin.route("/", flag_page("root", body="""
+<script>window.__reported.then(function () { location.href = "/report.csv"; });</script>"""))
+    launch()
+
+    (notice,) = services.wait_notifications(1)
+    assert notice["summary"] == "Download failed"
+    assert notice["body"].startswith("report.csv: ") and len(notice["body"]) > len("report.csv: ")
+    assert not downloads.exists() or os.listdir(downloads) == []
+
+
+def test_the_notification_opens_the_file_and_shows_its_folder(standin, services, gates,
+                                                             downloads, home, artifacts, launch):
+    # Stand-ins for the user's CSV application and file manager (no file manager is on
+    # the bus, so the folder is opened with the folder handler).
+    opened = artifacts / "opened.log"
+    script = artifacts / "handler"
+    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> {opened}\n")
+    script.chmod(0o755)
+    csv = home.add_desktop_entry("standin-csv", f"{script} %u", ["text/csv"], "Sheets")
+    folders = home.add_desktop_entry("standin-files", f"{script} %u", ["inode/directory"],
+                                     "Files")
+    home.set_default_handler(["text/csv"], csv)
+    home.set_default_handler(["inode/directory"], folders)
+    # The notification server closes a notification once one of its actions is
+    # chosen: one download for each button.
+    standin.route("/a.csv", attachment(b"a\n", "a.csv"))
+    standin.route("/b.csv", attachment(b"b\n", "b.csv"))
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body="""
+<script>
+function save(name) {
+  var a = document.createElement("a");
+  a.href = "/" + name;
+  a.download = "";
+  document.body.appendChild(a);
+  a.click();
+}
+window.__reported.then(function () {
+  save("a.csv");
+  return __gate("b");
+}).then(function () { save("b.csv"); });
+</script>"""))
+    launch()
+
+    services.wait_notifications(1)
+    gates.open("b")
+    notices = {n["body"]: n for n in services.wait_notifications(2)}
+    buttons = {label: key for key, label in notices["a.csv"]["actions"]}
+    services.invoke(notices["a.csv"]["id"], buttons["Open"])
+    # GIO hands a local file to the application as its path.
+    saved = str(downloads / "a.csv")
+    wait_until(lambda: opened.exists() and saved in opened.read_text().split(), 30,
+               "the file to be opened")
+    buttons = {label: key for key, label in notices["b.csv"]["actions"]}
+    services.invoke(notices["b.csv"]["id"], buttons["Show in Folder"])
+    wait_until(lambda: str(downloads) in opened.read_text().split(), 30, "the folder to be shown")
+    assert opened.read_text().split() == [saved, str(downloads)]

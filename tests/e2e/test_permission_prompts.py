@@ -1,0 +1,192 @@
+"""What pages may ask of the browser (notifications, location, ...), seen
+from outside: the native prompt (a window of its own), the answer the page
+gets, the file the answer is kept in, what the desktop's notification server
+is sent, and the same after a restart."""
+
+import json
+
+from harness import OTHER_ORIGIN, flag_page, wait_until
+from navigation_support import Gates
+
+PROMPT_TITLE = "^Permission Request$"
+
+ASK_SCRIPT = """
+<script>
+// Reports the state before asking, asks, and reports the answer.
+var asks = {
+  notifications: function () {
+    return Notification.requestPermission();
+  },
+  geolocation: function () {
+    return new Promise(function (done) {
+      navigator.geolocation.getCurrentPosition(function () { done("granted"); },
+          function (e) { done(e.code === e.PERMISSION_DENIED ? "denied" : "error " + e.code); });
+    });
+  },
+};
+function ask(what, where) {
+  __note("/state", {where: where, what: what,
+                    permission: what === "notifications" ? Notification.permission : ""});
+  return asks[what]().then(function (result) {
+    __note("/answer", {where: where, what: what, result: result});
+    return result;
+  });
+}
+</script>"""
+
+
+# Covers the whole window, so a click anywhere in it is a click on the button.
+BIG_BUTTON = ("position:fixed;left:0;top:0;width:100%;height:100%;font-size:40px;"
+              "background:#dde6f0;border:0")
+CLICK_AT = (640, 480)
+
+
+def asking_page(name: str, what: str, then: str = "", body: str = "") -> str:
+    """A page that asks for `what` when its button, which fills the window, is
+    clicked: WebKit lets a page ask for notifications only from a user's action."""
+    return flag_page(name, head=Gates.GATE_SCRIPT + ASK_SCRIPT, body=body + f"""
+<button id="ask" style="{BIG_BUTTON}">Ask for {what}</button>
+<script>
+document.getElementById("ask").onclick = function () {{
+  ask({json.dumps(what)}, {json.dumps(name)}).then(function (result) {{ {then} }});
+}};
+window.__reported.then(function () {{ __note("/ready", {{where: {json.dumps(name)}}}); }});
+</script>""")
+
+
+def click_ask(app, standin, where: str = "root"):
+    standin.wait_for(lambda r: r.path == "/ready" and r.param("where") == where)
+    app.click(*CLICK_AT)
+
+
+def prompts(desktop) -> list[str]:
+    return desktop.find_windows(PROMPT_TITLE)
+
+
+def answer_prompt(desktop, keys: str) -> None:
+    """Answers the one prompt shown with real key presses."""
+    (prompt,) = wait_until(lambda: prompts(desktop), 30, "the permission prompt")
+    desktop.run(["xdotool", "windowactivate", "--sync", prompt])
+    desktop.run(["xdotool", "key", "--clearmodifiers", keys])
+    wait_until(lambda: not prompts(desktop), 10, "the prompt to close")
+
+
+def decisions(home) -> dict:
+    return json.loads((home.app_data / "permissions.json").read_text())
+
+
+def restart(app, launch):
+    app.close()
+    assert app.wait_exit() == 0
+    return launch()
+
+
+NOTIFY_THEN = """
+if (result !== "granted") return;
+var n = new Notification("Build finished", {body: "3 tests failed", tag: "build"});
+n.onshow = function () { __note("/shown", {}); };
+n.onclick = function () { __note("/clicked", {}); };"""
+
+
+def test_allowed_once_with_a_key_then_remembered_and_notifications_reach_the_desktop(
+        standin, services, desktop, home, launch):
+    standin.route("/", asking_page("root", "notifications", NOTIFY_THEN))
+    app = launch()
+
+    click_ask(app, standin)
+    assert standin.wait_for("/state").param("permission") == "default"
+    answer_prompt(desktop, "alt+a")
+    assert standin.wait_for("/answer").param("result") == "granted"
+    assert decisions(home) == {"http://127.0.0.1:47380": {"notifications": "allow"}}
+
+    (notice,) = services.wait_notifications(1)
+    assert (notice["summary"], notice["body"]) == ("Build finished", "3 tests failed")
+    assert notice["actions"][0][0] == "default"
+
+    # Another application's window is in front when the notification is clicked.
+    other = desktop.run(["xdotool", "search", "--onlyvisible", "--name", "^Brivane$"]).stdout
+    assert other.split() == [app.window]
+    desktop.run(["xdotool", "windowminimize", "--sync", app.window])
+    services.invoke(notice["id"], "default")
+    standin.wait_for("/clicked")
+    wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in app.window_property("_NET_WM_STATE"), 10,
+               "the window to come back")
+    active = desktop.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout
+    assert int(active.split()[-1], 16) == int(app.window)
+
+    # After a restart the page is allowed from its first script on, without a prompt.
+    standin.clear()
+    app = restart(app, launch)
+    click_ask(app, standin)
+    assert standin.wait_for("/state").param("permission") == "granted"
+    assert standin.wait_for("/answer").param("result") == "granted"
+    services.wait_notifications(2)
+    assert prompts(desktop) == []
+
+
+def test_denied_once_with_a_key_then_remembered(standin, services, desktop, home, launch):
+    standin.route("/", asking_page("root", "geolocation"))
+    app = launch()
+
+    click_ask(app, standin)
+    answer_prompt(desktop, "Return")
+    assert standin.wait_for("/answer").param("result") == "denied"
+    assert decisions(home) == {"http://127.0.0.1:47380": {"geolocation": "deny"}}
+
+    standin.clear()
+    app = restart(app, launch)
+    click_ask(app, standin)
+    assert standin.wait_for("/answer").param("result") == "denied"
+    assert prompts(desktop) == []
+    assert app.returncode is None
+
+
+FULL_FRAME = "position:fixed;left:0;top:0;width:100%;height:100%;border:0;z-index:10"
+
+
+def test_frames_and_pages_of_other_origins_are_refused_without_a_prompt(
+        standin, services, desktop, home, launch):
+    gates = Gates(standin)
+    # In turn, each filling the window so that the click is theirs: a frame of another
+    # origin asks for notifications, another for the location, then the page itself
+    # asks, then a page of another origin in the window.
+    standin.route("/frame-notifications", asking_page("frame-notifications", "notifications"))
+    standin.route("/frame-geolocation", asking_page("frame-geolocation", "geolocation"))
+    standin.route("/other-page", asking_page("other-page", "notifications"))
+    standin.route("/", asking_page("root", "notifications", f"""
+  location.href = "{OTHER_ORIGIN}/other-page";""", body=f"""
+<iframe id="frame" src="{OTHER_ORIGIN}/frame-notifications" style="{FULL_FRAME}"></iframe>
+<script>
+__gate("geolocation").then(function () {{
+  document.getElementById("frame").src = "{OTHER_ORIGIN}/frame-geolocation";
+  return __gate("own");
+}}).then(function () {{
+  document.getElementById("frame").remove();
+  __note("/ready", {{where: "root-alone"}});
+}});
+</script>"""))
+    app = launch()
+
+    def answer_of(where: str) -> str:
+        return standin.wait_for(lambda r: r.path == "/answer" and r.param("where") == where,
+                                what=f"the answer {where} got").param("result")
+
+    click_ask(app, standin, "frame-notifications")
+    assert answer_of("frame-notifications") == "denied"
+    gates.open("geolocation")
+    click_ask(app, standin, "frame-geolocation")
+    assert answer_of("frame-geolocation") == "denied"
+    assert prompts(desktop) == []
+
+    # The page's own question is asked.
+    gates.open("own")
+    click_ask(app, standin, "root-alone")
+    answer_prompt(desktop, "alt+a")
+    assert answer_of("root") == "granted"
+
+    # A page of another origin in the window: refused, even what the own origin has.
+    click_ask(app, standin, "other-page")
+    assert answer_of("other-page") == "denied"
+    assert prompts(desktop) == []
+    assert decisions(home) == {"http://127.0.0.1:47380": {"notifications": "allow"}}
+    gates.open_all()
