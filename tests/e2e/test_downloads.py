@@ -16,6 +16,20 @@ PAYLOAD = b"".join(b"%08d,row of the report,%s\n" % (i, hashlib.sha1(b"%d" % i).
                    for i in range(40000))
 
 
+# As web applications save their files: a link with the download attribute, which
+# leaves the page where it is.
+SAVE_SCRIPT = """
+<script>
+function save(href) {
+  var a = document.createElement("a");
+  a.href = href;
+  a.download = "";
+  document.body.appendChild(a);
+  a.click();
+}
+</script>"""
+
+
 def attachment(body: bytes, name: str, content_type: str = "text/csv", **kw) -> Response:
     return Response(200, body, content_type=content_type,
                     headers=[("Content-Disposition", f'attachment; filename="{name}"')], **kw)
@@ -49,22 +63,13 @@ def test_an_existing_file_survives_two_downloads_kept_in_full(standin, services,
     downloads.mkdir()
     (downloads / "report.csv").write_bytes(b"the user's own report\n")
     standin.route("/report.csv", attachment(PAYLOAD, "report.csv"))
-    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body="""
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT + SAVE_SCRIPT, body="""
 <script>
-// As web applications save their files: a link with the download attribute, which
-// leaves the page where it is.
-function save(n) {
-  var a = document.createElement("a");
-  a.href = "/report.csv?n=" + n;
-  a.download = "";
-  document.body.appendChild(a);
-  a.click();
-}
 window.__reported.then(function () {
-  save(1);
+  save("/report.csv?n=1");
   return __gate("second");
 }).then(function () {
-  save(2);
+  save("/report.csv?n=2");
   return __gate("done");
 }).then(function () { __note("/still-here", {href: location.href}); });
 </script>"""))
@@ -175,19 +180,12 @@ def test_the_notification_opens_the_file_and_shows_its_folder(standin, services,
     # chosen: one download for each button.
     standin.route("/a.csv", attachment(b"a\n", "a.csv"))
     standin.route("/b.csv", attachment(b"b\n", "b.csv"))
-    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body="""
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT + SAVE_SCRIPT, body="""
 <script>
-function save(name) {
-  var a = document.createElement("a");
-  a.href = "/" + name;
-  a.download = "";
-  document.body.appendChild(a);
-  a.click();
-}
 window.__reported.then(function () {
-  save("a.csv");
+  save("/a.csv");
   return __gate("b");
-}).then(function () { save("b.csv"); });
+}).then(function () { save("/b.csv"); });
 </script>"""))
     launch()
 
