@@ -55,6 +55,10 @@ inline constexpr std::string_view kActionSelectAll = "selectAll:";
 inline constexpr std::string_view kActionToggleFullScreen = "toggleFullScreen:";
 inline constexpr std::string_view kActionMinimize = "performMiniaturize:";
 inline constexpr std::string_view kActionZoom = "performZoom:";
+// The web view's own; the standard menu has no item for them.
+inline constexpr std::string_view kActionReload = "reload:";
+inline constexpr std::string_view kActionGoBack = "goBack:";
+inline constexpr std::string_view kActionGoForward = "goForward:";
 
 // The system fills or extends these submenus itself.
 enum class MenuRole { kNone, kServices, kWindow, kHelp };

@@ -31,7 +31,27 @@ constexpr std::array kActionMappings{
     ActionMapping{kActionToggleFullScreen, {ActionScope::kWindow, "toggle-fullscreen"}},
     ActionMapping{kActionMinimize, {ActionScope::kWindow, "minimize"}},
     ActionMapping{kActionZoom, {ActionScope::kWindow, "zoom"}},
+    ActionMapping{kActionReload, {ActionScope::kWindow, "reload"}},
+    ActionMapping{kActionGoBack, {ActionScope::kWindow, "back"}},
+    ActionMapping{kActionGoForward, {ActionScope::kWindow, "forward"}},
 };
+
+constexpr std::string_view kViewMenu = "View";
+constexpr std::string_view kBackKey = "<Alt>Left";
+constexpr std::string_view kForwardKey = "<Alt>Right";
+
+std::vector<LinuxMenuItem> linux_view_additions() {
+  auto item = [](std::string label, std::string_view action, std::string accelerator,
+                 std::vector<std::string> alternates = {}) {
+    return LinuxMenuItem{std::move(label), linux_action(action)->detailed(), std::move(accelerator),
+                         std::move(alternates)};
+  };
+  return {
+      item("Reload", kActionReload, "<Primary>r", {"F5"}),
+      item("Back", kActionGoBack, std::string(kBackKey)),
+      item("Forward", kActionGoForward, std::string(kForwardKey)),
+  };
+}
 
 std::string gtk_label(std::string_view stored) {
   std::string label;
@@ -86,9 +106,14 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
           LinuxMenuItem{gtk_label(item.title), action->detailed(), linux_accelerator(item)});
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
+    if (menu->title == kViewMenu) submenu.sections.push_back(linux_view_additions());
     linux_bar.push_back(std::move(submenu));
   }
   return linux_bar;
+}
+
+std::vector<std::string> linux_accelerators_before_page() {
+  return {std::string(kBackKey), std::string(kForwardKey)};
 }
 
 }  // namespace shell

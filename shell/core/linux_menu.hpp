@@ -37,7 +37,8 @@ std::optional<std::string> linux_accelerator(const MenuItem& item);
 struct LinuxMenuItem {
   std::string label;   // the displayed title, "_" doubled since GTK reads one as a mnemonic
   std::string action;  // detailed action name
-  std::optional<std::string> accelerator;
+  std::optional<std::string> accelerator;  // the one the menu shows
+  std::vector<std::string> alternate_accelerators = {};
   friend bool operator==(const LinuxMenuItem&, const LinuxMenuItem&) = default;
 };
 
@@ -49,7 +50,14 @@ struct LinuxSubmenu {
 };
 
 // The bar without the items that have no Linux meaning (the Services submenu, Hide
-// Others). Every submenu stays, the empty Help menu included.
+// Others). Every submenu stays, the empty Help menu included. View ends with what
+// Linux users expect of a window showing web pages: Reload (Ctrl+R, F5), Back
+// (Alt+Left) and Forward (Alt+Right).
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
+
+// The accelerators a window acts on before its page sees the key: Back and Forward.
+// WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so
+// a page would never be seen to decline them.
+std::vector<std::string> linux_accelerators_before_page();
 
 }  // namespace shell

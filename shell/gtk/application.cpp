@@ -111,6 +111,7 @@ class GtkApp final : public Runtime {
     WebViewSetup setup;
     setup.context = web_context_.get();
     setup.icon = icon_.get();
+    setup.product_name = context().product_name;
     setup.shell_scripts = shell_world_scripts();
     if (default_menu()) {
       setup.on_created = [this](GtkApplicationWindow* window, WebKitWebView* view) {

@@ -61,6 +61,18 @@ void toggle_full_screen(ActionTarget& t) {
 
 void zoom(ActionTarget& t) { toggle_maximized(t.window); }
 
+void reload(ActionTarget& t) {
+  if (t.view != nullptr) webkit_web_view_reload(t.view);
+}
+
+void go_back(ActionTarget& t) {
+  if (t.view != nullptr) webkit_web_view_go_back(t.view);
+}
+
+void go_forward(ActionTarget& t) {
+  if (t.view != nullptr) webkit_web_view_go_forward(t.view);
+}
+
 template <const char* kCommand>
 void edit(ActionTarget& t) {
   if (t.view != nullptr) webkit_web_view_execute_editing_command(t.view, kCommand);
@@ -81,8 +93,12 @@ void activate(GSimpleAction*, GVariant*, gpointer data) {
 }
 
 void quit(GSimpleAction*, GVariant*, gpointer app) {
-  // The loop ends and g_application_run returns 0.
-  g_application_quit(G_APPLICATION(app));
+  // Each window closes as its close button would, asking its page first; the loop
+  // ends with the last one and g_application_run returns 0.
+  GList* windows = g_list_copy(gtk_application_get_windows(GTK_APPLICATION(app)));
+  if (windows == nullptr) g_application_quit(G_APPLICATION(app));
+  for (GList* w = windows; w != nullptr; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+  g_list_free(windows);
 }
 
 struct ActionEntry {
@@ -105,6 +121,9 @@ constexpr ActionEntry kWindowActions[] = {
     {kActionToggleFullScreen, activate<toggle_full_screen>},
     {kActionMinimize, activate<iconify>},
     {kActionZoom, activate<zoom>},
+    {kActionReload, activate<reload>},
+    {kActionGoBack, activate<go_back>},
+    {kActionGoForward, activate<go_forward>},
 };
 
 constexpr ActionEntry kAppActions[] = {
@@ -139,9 +158,11 @@ void install_default_menu(GtkApplication* app, const MenuBar& bar) {
         if (!item.accelerator) continue;
         // Both Close Window items share one action and one accelerator.
         auto& list = accels[item.action];
-        if (std::find(list.begin(), list.end(), *item.accelerator) == list.end()) {
-          list.push_back(*item.accelerator);
-        }
+        auto add = [&list](const std::string& accel) {
+          if (std::find(list.begin(), list.end(), accel) == list.end()) list.push_back(accel);
+        };
+        add(*item.accelerator);
+        for (const auto& alternate : item.alternate_accelerators) add(alternate);
       }
       g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(items.get()));
     }

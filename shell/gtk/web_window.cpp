@@ -4,6 +4,7 @@
 
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
+#include "shell/gtk/key_routing.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -142,6 +143,9 @@ void WebWindow::connect_signals() {
   glib::connect_signal(view_, "create", on_create, this);
   glib::connect_signal(view_, "load-changed", on_load_changed, this);
   glib::connect_signal(window_, "destroy", on_destroy, this);
+  route_input_to_page_first(window_, view_);
+  recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
+  closing_ = std::make_unique<ClosingView>(window_, view_);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
 

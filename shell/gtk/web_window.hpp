@@ -13,12 +13,15 @@
 #include "shell/core/window.hpp"
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/closing.hpp"
+#include "shell/gtk/error_page.hpp"
 
 namespace shell::gtk {
 
 struct WebViewSetup {
   WebKitWebContext* context = nullptr;
   GdkPixbuf* icon = nullptr;               // may be null
+  std::string product_name;                // names the application on its error page
   std::vector<std::string> shell_scripts;  // shell world, top frame
   // Called for each message on the native channel, with the reply to answer.
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
@@ -75,6 +78,8 @@ class WebWindow final : public WindowTarget {
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;
+  std::unique_ptr<PageRecoveryView> recovery_;
+  std::unique_ptr<ClosingView> closing_;
 };
 
 }  // namespace shell::gtk

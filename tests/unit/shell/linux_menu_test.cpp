@@ -85,8 +85,15 @@ TEST(LinuxMenuBar, WholeBar) {
                              }));
 
   EXPECT_EQ(bar[3].label, "View");
-  EXPECT_EQ(bar[3].sections,
-            (std::vector<Section>{{{"Toggle Full Screen", "win.toggle-fullscreen", "F11"}}}));
+  // Reload and the history are the Linux additions.
+  EXPECT_EQ(bar[3].sections, (std::vector<Section>{
+                                 {{"Toggle Full Screen", "win.toggle-fullscreen", "F11"}},
+                                 {
+                                     {"Reload", "win.reload", "<Primary>r", {"F5"}},
+                                     {"Back", "win.back", "<Alt>Left"},
+                                     {"Forward", "win.forward", "<Alt>Right"},
+                                 },
+                             }));
 
   EXPECT_EQ(bar[4].label, "Window");
   EXPECT_EQ(bar[4].sections, (std::vector<Section>{
