@@ -145,7 +145,11 @@ def test_about_opens_a_dialog_with_name_and_version(standin, desktop, app, artif
     wait_until(lambda: _has_drawn(desktop, about), 30, "the About dialog to draw")
     desktop.screenshot(artifacts / "about-dialog.png", about)
     desktop.screenshot(shot)
-    assert shot.stat().st_size > 0
+    # What it shows: the name and the version, no rights notice, no credits, and its
+    # Close button.
+    shown = [(role, text) for window, role, text in app.shown_text() if window == ABOUT_TITLE]
+    assert [text for role, text in shown if role == "label"] == ["Brivane", "0.1.0"]
+    assert [text for role, text in shown if role == "push button"] == ["Close"]
 
     # The application's shortcuts work from the dialog too: Quit ends the process.
     desktop.run(["xdotool", "windowactivate", "--sync", about])
