@@ -51,15 +51,12 @@ std::optional<std::string> web_host(const char* uri) {
 }  // namespace
 
 PageRecoveryView::PageRecoveryView(WebKitWebView* view, std::string product)
-    : view_(view), product_(std::move(product)), monitor_(g_network_monitor_get_default()) {
+    : view_(view), product_(std::move(product)) {
   // The view goes with its window, which may be before this object does.
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
-  if (monitor_ != nullptr) {
-    g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
-  }
 }
 
 PageRecoveryView::~PageRecoveryView() {
@@ -76,8 +73,7 @@ gboolean PageRecoveryView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
   auto* self = static_cast<PageRecoveryView*>(data);
   // A document that has already been shown in part stays as it is.
   if (self->committed_ || error == nullptr) return FALSE;
-  const bool available =
-      self->monitor_ == nullptr || g_network_monitor_get_network_available(self->monitor_);
+  const bool available = self->network_available();
   const auto failure = network_failure(error, available);
   if (!failure) return FALSE;
   if (!web_host(uri)) return FALSE;
@@ -113,6 +109,17 @@ void PageRecoveryView::on_terminated(WebKitWebView* view, WebKitWebProcessTermin
   }
   const char* uri = webkit_web_view_get_uri(view);
   if (web_host(uri)) self->show(uri, LoadFailure::kCrashed, "");
+}
+
+bool PageRecoveryView::network_available() {
+  // Asked for on the first failure only: setting GIO's monitor up costs start-up time
+  // that a page that loads never needs.
+  if (monitor_ == nullptr) {
+    monitor_ = g_network_monitor_get_default();
+    if (monitor_ == nullptr) return true;
+    g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
+  }
+  return g_network_monitor_get_network_available(monitor_);
 }
 
 void PageRecoveryView::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {

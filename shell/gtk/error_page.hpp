@@ -29,6 +29,7 @@ class PageRecoveryView {
                             gpointer self);
   static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
 
+  bool network_available();
   void show(const std::string& uri, LoadFailure failure, const std::string& detail);
   void retry_in(guint seconds);
   void retry();
@@ -37,7 +38,7 @@ class PageRecoveryView {
   WebKitWebView* view_;
   std::string product_;
   PageRecovery recovery_;
-  GNetworkMonitor* monitor_;  // GIO's own, not ours to release
+  GNetworkMonitor* monitor_ = nullptr;  // GIO's own, not ours to release
   guint timer_ = 0;
   bool committed_ = false;           // the load under way has shown its document
   bool error_page_loading_ = false;  // the next document is the error page
