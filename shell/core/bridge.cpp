@@ -1,6 +1,7 @@
 #include "shell/core/bridge.hpp"
 
 #include "shell/core/app.hpp"
+#include "shell/core/request_bounds.hpp"
 
 namespace shell {
 
@@ -45,17 +46,52 @@ void Bridge::dispatch(BridgeRequest request, Caller caller, const Reply& reply) 
   invocation.command = std::move(request.command);
   invocation.args = std::move(request.args);
   invocation.caller = std::move(caller);
+  if (authorize(invocation, reply)) run(invocation, reply);
+}
+
+void Bridge::dispatch_text(std::string command, std::string_view args_text, Caller caller,
+                           const Reply& reply) {
+  if (command.size() > kRequestBounds.max_bytes) {
+    reply(Error{request_too_large_error()});
+    return;
+  }
+  Invocation invocation;
+  invocation.command = std::move(command);
+  invocation.caller = std::move(caller);
+  if (!authorize(invocation, reply)) return;
+  if (auto bounded = check_request_text(args_text); !bounded) {
+    reply(bounded.error());
+    return;
+  }
+  // The JSON reader would take a NUL byte for the end of the text.
+  auto args = args_text.find('\0') == std::string_view::npos
+                  ? nlohmann::json::parse(args_text, nullptr, /*allow_exceptions=*/false)
+                  : nlohmann::json(nlohmann::json::value_t::discarded);
+  if (args.is_null()) args = nlohmann::json::object();
+  if (!args.is_object()) {
+    reply(Error{"malformed request"});
+    return;
+  }
+  invocation.args = std::move(args);
+  run(invocation, reply);
+}
+
+bool Bridge::authorize(Invocation& invocation, const Reply& reply) {
   const auto name = split_command(invocation.command);
   if (!name || !authority_) {
     reply(Error{acl_refusal(invocation.command)});
-    return;
+    return false;
   }
   invocation.group = std::string(name->group);
   invocation.operation = std::string(name->operation);
   if (auto allowed = authority_(invocation); !allowed) {
     reply(Error{allowed.error().message});
-    return;
+    return false;
   }
+  return true;
+}
+
+void Bridge::run(const Invocation& invocation, const Reply& reply) {
   if (const CommandHandler* handler = commands_.find(invocation.command)) {
     (*handler)(app_, invocation, reply);
   } else if (commands_.unavailable(invocation.command)) {

@@ -48,7 +48,18 @@ class Bridge {
   // Any thread. `reply` is called exactly once.
   void dispatch(BridgeRequest request, Caller caller, const Reply& reply);
 
+  // The same for a request whose arguments are still JSON text, as pages send them:
+  // the command is decided first, and only a permitted command's arguments are
+  // bounded (kRequestBounds) and read.
+  void dispatch_text(std::string command, std::string_view args_text, Caller caller,
+                     const Reply& reply);
+
  private:
+  // Names the invocation's group and operation and asks the authority; false when
+  // the request was refused (and answered).
+  bool authorize(Invocation& invocation, const Reply& reply);
+  void run(const Invocation& invocation, const Reply& reply);
+
   App& app_;
   Authority authority_;
   CommandTable commands_;

@@ -2,16 +2,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/request_bounds.hpp"
+
 namespace shell::page_channel {
 namespace {
 
 // Replaces each $NAME in `source` by the channel name it stands for, written as a
-// JavaScript string literal.
+// JavaScript string literal, and each request bound by its figure or error text.
 std::string with_names(std::string_view source) {
   static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"$HANDLER", kHandler},           {"$PAGE_GLOBAL", kPageGlobal},
-      {"$SHELL_FUNCTION", kShellFunction}, {"$INVOKE_EVENT", kInvokeEvent},
-      {"$REPLY_EVENT", kReplyEvent},    {"$DELIVERY_EVENT", kDeliveryEvent},
+      {"$HANDLER", kHandler},
+      {"$PAGE_GLOBAL", kPageGlobal},
+      {"$SHELL_FUNCTION", kShellFunction},
+      {"$INVOKE_EVENT", kInvokeEvent},
+      {"$REPLY_EVENT", kReplyEvent},
+      {"$DELIVERY_EVENT", kDeliveryEvent},
+  };
+  static const std::pair<std::string_view, std::string> kBounds[] = {
+      {"$MAX_BYTES", std::to_string(kRequestBounds.max_bytes)},
+      {"$MAX_DEPTH", std::to_string(kRequestBounds.max_depth)},
+      {"$TOO_LARGE", nlohmann::json(request_too_large_error()).dump()},
+      {"$TOO_DEEP", nlohmann::json(request_too_deep_error()).dump()},
   };
   std::string out;
   out.reserve(source.size() + 128);
@@ -27,6 +38,13 @@ std::string with_names(std::string_view source) {
           break;
         }
       }
+      for (const auto& [placeholder, literal] : kBounds) {
+        if (!replaced && source.substr(at, placeholder.size()) == placeholder) {
+          out += literal;
+          at += placeholder.size();
+          replaced = true;
+        }
+      }
     }
     if (!replaced) out += source[at++];
   }
@@ -34,17 +52,70 @@ std::string with_names(std::string_view source) {
 }
 
 constexpr char kShellWorld[] = R"JS((() => {
-  const post = (cmd, args) =>
-    window.webkit.messageHandlers[$HANDLER].postMessage({cmd: String(cmd), args: args ?? {}, page: location.href});
+  // Bounded before anything is read: a request's JSON text (command name included)
+  // and its nesting. The native side bounds the same again.
+  const maxBytes = $MAX_BYTES, maxDepth = $MAX_DEPTH;
+  const tooLarge = $TOO_LARGE, tooDeep = $TOO_DEEP, malformed = 'malformed request';
+  // UTF-8 takes at least one byte for each UTF-16 unit: only a text short enough
+  // in units needs encoding to be measured.
+  const bytesOf = (text) => text.length > maxBytes ? text.length : new TextEncoder().encode(text).length;
+  const depthOf = (text, limit) => {
+    let depth = 0, deepest = 0, quoted = false;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (quoted) {
+        if (c === 92) i++; else if (c === 34) quoted = false;
+      } else if (c === 34) {
+        quoted = true;
+      } else if (c === 91 || c === 123) {
+        if (++depth > deepest && (deepest = depth) > limit) return deepest;
+      } else if ((c === 93 || c === 125) && depth > 0) {
+        depth--;
+      }
+    }
+    return deepest;
+  };
+  // The native side always answers {ok, value} or {ok: false, error}, so that an
+  // error text reaches the page whole, whatever characters it holds.
+  const send = (cmd, argsText) => {
+    if (bytesOf(cmd) + bytesOf(argsText) > maxBytes) return Promise.reject(new Error(tooLarge));
+    if (depthOf(argsText, maxDepth) > maxDepth) return Promise.reject(new Error(tooDeep));
+    return window.webkit.messageHandlers[$HANDLER]
+        .postMessage({cmd, args: argsText, page: location.href})
+        .then((reply) => {
+          if (reply && reply.ok === true) return reply.value;
+          throw new Error(reply && typeof reply.error === 'string' ? reply.error : malformed);
+        });
+  };
+  const post = (cmd, args) => {
+    let text;
+    try { text = JSON.stringify(args ?? {}); } catch (error) { return Promise.reject(error); }
+    return send(String(cmd), text);
+  };
   Object.defineProperty(window, $SHELL_FUNCTION, {value: post});
   const answer = (reply) =>
     document.dispatchEvent(new CustomEvent($REPLY_EVENT, {detail: JSON.stringify(reply)}));
+  // The page world's channel writes the id first; a refusal made before the request
+  // is read still reaches its caller.
+  const idOf = (detail) => {
+    const found = /^\{"id":(\d{1,15}|"(?:[^"\\]|\\.){0,64}")[,}]/.exec(detail.slice(0, 200));
+    return found ? JSON.parse(found[1]) : null;
+  };
   document.addEventListener($INVOKE_EVENT, (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const refuse = (error) => answer({id: idOf(detail), ok: false, error});
+    if (bytesOf(detail) > maxBytes) return refuse(tooLarge);
+    // One level more for the request object around the arguments.
+    if (depthOf(detail, maxDepth + 1) > maxDepth + 1) return refuse(tooDeep);
     let request;
-    try { request = JSON.parse(event.detail); } catch (_) { return; }
-    if (request === null || typeof request !== 'object') return;
+    try { request = JSON.parse(detail); } catch (_) { return refuse(malformed); }
+    if (request === null || typeof request !== 'object' || typeof request.cmd !== 'string' ||
+        (request.args !== undefined && typeof request.args !== 'string')) {
+      return refuse(malformed);
+    }
     const id = request.id;
-    post(request.cmd, request.args).then(
+    send(request.cmd, request.args ?? '{}').then(
       (value) => answer({id, ok: true, value: value ?? null}),
       (error) => answer({id, ok: false, error: String((error && error.message) || error)}));
   });
@@ -62,11 +133,12 @@ constexpr char kPageWorld[] = R"JS((() => {
     pending.delete(reply.id);
     if (reply.ok) waiter.resolve(reply.value); else waiter.reject(reply.error);
   });
+  // The arguments travel as JSON text, read only once the command is allowed.
   const invoke = (cmd, args = {}) => new Promise((resolve, reject) => {
+    const detail = JSON.stringify({id: next, cmd: String(cmd), args: JSON.stringify(args ?? {})});
     const id = next++;
     pending.set(id, {resolve, reject});
-    document.dispatchEvent(new CustomEvent($INVOKE_EVENT,
-                                           {detail: JSON.stringify({id, cmd, args})}));
+    document.dispatchEvent(new CustomEvent($INVOKE_EVENT, {detail}));
   });
   // Events the native side delivers to this document's subscriptions.
   const listeners = new Map();
@@ -98,8 +170,8 @@ std::string delivery_script(std::string_view detail_json) {
   // The detail travels as a JSON text inside a JavaScript string literal; a JSON
   // string is one.
   const std::string literal = nlohmann::json(std::string(detail_json)).dump();
-  return with_names("document.dispatchEvent(new CustomEvent($DELIVERY_EVENT, {detail: ") +
-         literal + "}));";
+  return with_names("document.dispatchEvent(new CustomEvent($DELIVERY_EVENT, {detail: ") + literal +
+         "}));";
 }
 
 }  // namespace shell::page_channel

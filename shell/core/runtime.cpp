@@ -79,11 +79,19 @@ void Runtime::page_committed(std::string_view window_label) {
 }
 
 void Runtime::page_message(PageMessage message, const Reply& reply) {
-  auto request = parse_bridge_message(message.body);
-  if (!request) {
+  // {"cmd": "...", "args": "<JSON text>", "page": "..."}: the arguments stay text
+  // until the command is allowed.
+  const auto& body = message.body;
+  const auto cmd = body.is_object() ? body.find("cmd") : body.end();
+  const auto args = body.is_object() ? body.find("args") : body.end();
+  if (cmd == body.end() || !cmd->is_string() ||
+      (args != body.end() && !args->is_string() && !args->is_null())) {
     reply(Error{"malformed request"});
     return;
   }
+  static const std::string kNoArgs = "{}";
+  const std::string& args_text =
+      args != body.end() && args->is_string() ? args->get_ref<const std::string&>() : kNoArgs;
   Caller caller;
   caller.window_label = std::move(message.window_label);
   caller.webview_label = caller.window_label;  // one web view a window, of the same label
@@ -94,7 +102,7 @@ void Runtime::page_message(PageMessage message, const Reply& reply) {
           : std::string_view();
   caller.page_kind = calling_page_kind(message.view_uri, reported_page);
   caller.page_url = std::move(message.view_uri);
-  bridge_.dispatch(std::move(*request), std::move(caller), reply);
+  bridge_.dispatch_text(cmd->get<std::string>(), args_text, std::move(caller), reply);
 }
 
 // A page's subscription lives until it is removed or the window shows another
@@ -103,15 +111,15 @@ std::uint64_t Runtime::subscribe(const Caller& caller, const std::string& event)
   const std::uint64_t id = next_page_listener_++;
   std::weak_ptr<Runtime*> alive = alive_;
   auto dispatcher = dispatcher_;
-  const auto bus_id = events_.listen(
-      event, [alive, dispatcher, label = caller.window_label, event, id](const std::string& payload) {
-        nlohmann::json detail = {{"event", event}, {"id", id}};
-        auto value = nlohmann::json::parse(payload, nullptr, false);
-        detail["payload"] = value.is_discarded() ? nlohmann::json(payload) : value;
-        dispatcher->run_or_post([alive, label, text = detail.dump()]() {
-          if (auto runtime = alive.lock()) (*runtime)->deliver_event(label, text);
-        });
-      });
+  const auto bus_id = events_.listen(event, [alive, dispatcher, label = caller.window_label, event,
+                                             id](const std::string& payload) {
+    nlohmann::json detail = {{"event", event}, {"id", id}};
+    auto value = nlohmann::json::parse(payload, nullptr, false);
+    detail["payload"] = value.is_discarded() ? nlohmann::json(payload) : value;
+    dispatcher->run_or_post([alive, label, text = detail.dump()]() {
+      if (auto runtime = alive.lock()) (*runtime)->deliver_event(label, text);
+    });
+  });
   page_listeners_.push_back({id, caller.window_label, bus_id});
   return id;
 }

@@ -26,7 +26,7 @@ namespace shell {
 struct PageMessage {
   std::string window_label;
   std::string view_uri;  // the web view's current address
-  nlohmann::json body;   // {"cmd": ..., "args": ..., "page": ...}
+  nlohmann::json body;   // {"cmd": ..., "args": <JSON text>, "page": ...}
 };
 
 // The permission set as the bridge asks it; refuses everything without one.

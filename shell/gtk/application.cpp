@@ -11,6 +11,7 @@
 #include "shell/core/builder.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/page_set.hpp"
+#include "shell/core/private_folder.hpp"
 #include "shell/core/process.hpp"
 #include "shell/core/runtime.hpp"
 #include "shell/glib/glib_ptr.hpp"
@@ -184,12 +185,19 @@ class GtkApp final : public Runtime {
     const Context& ctx = context();
     const std::string data_dir = user_dir(g_get_user_data_dir(), ctx.identifier);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), ctx.identifier);
+    // Cookies and site storage are the user's sign-ins: no other user may enter.
+    for (const auto& folder : {data_dir, cache_dir}) {
+      if (auto made = make_private_folder(folder); !made) return made.error();
+    }
     const GObjectPtr<WebKitWebsiteDataManager> manager(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
+    // No HTTP disk cache: its records are keyed by URL and keep request headers, so
+    // the hand-back URL and its token would be written to disk, no-store or not.
+    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
@@ -267,14 +275,16 @@ class GtkApp final : public Runtime {
     auto dispatcher = this->dispatcher();
     Reply answer = [held_reply, js, dispatcher](Result<nlohmann::json> result) {
       dispatcher->run_or_post([held_reply, js, result = std::move(result)]() {
-        if (result) {
-          const std::string text = result.value().dump();
-          const GObjectPtr<JSCValue> out(jsc_value_new_from_json(js.get(), text.c_str()));
-          webkit_script_message_reply_return_value(held_reply.get(), out.get());
-        } else {
-          webkit_script_message_reply_return_error_message(held_reply.get(),
-                                                           result.error().message.c_str());
-        }
+        // Always a value, {ok, value} or {ok: false, error}: an error message would
+        // go out as a C string, cut at a NUL the text may hold. JSON writes a NUL as
+        // an escape.
+        const nlohmann::json envelope =
+            result ? nlohmann::json{{"ok", true}, {"value", result.value()}}
+                   : nlohmann::json{{"ok", false}, {"error", result.error().message}};
+        const std::string text =
+            envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const GObjectPtr<JSCValue> out(jsc_value_new_from_json(js.get(), text.c_str()));
+        webkit_script_message_reply_return_value(held_reply.get(), out.get());
       });
     };
 

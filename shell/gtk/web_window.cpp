@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/core/history_guard.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
@@ -194,12 +195,15 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  bool allow = true;
-  if (uri != nullptr && self->on_navigation_) {
-    if (auto parsed = url::parse(uri)) allow = self->on_navigation_(*parsed);
+  const char* uri = requested_uri(action);
+  // Every history step asks here, page-cache restores included: a remote page does
+  // not get a local page back.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+      (uri == nullptr || !history_step_allowed(self->shown_uri_, uri))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
+  const bool allow = self->allowed_by_policy(uri);
   if (!allow || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // A window has exactly one web view: a new-window request never opens one.
     webkit_policy_decision_ignore(decision);
@@ -216,14 +220,29 @@ void WebWindow::deliver_event(const std::string& detail_json) {
                                       nullptr);
 }
 
-void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WebWindow* self) {
-  if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) {
-    self->setup_.on_page_committed(self->label_);
-  }
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* shown = webkit_web_view_get_uri(view);
+  self->shown_uri_ = shown != nullptr ? shown : "";
+  if (self->setup_.on_page_committed) self->setup_.on_page_committed(self->label_);
 }
 
-GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, WebWindow*) {
+// window.open and the like. A window has exactly one web view, so none is made, but
+// the request meets the navigation policy like any other navigation.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, WebWindow* self) {
+  (void)self->allowed_by_policy(requested_uri(action));
   return nullptr;
+}
+
+bool WebWindow::allowed_by_policy(const char* uri) const {
+  if (uri == nullptr || !on_navigation_) return true;
+  const auto parsed = url::parse(uri);
+  return !parsed || on_navigation_(*parsed);
+}
+
+const char* WebWindow::requested_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
 void WebWindow::on_destroy(GtkWidget*, WebWindow* self) {

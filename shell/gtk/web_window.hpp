@@ -62,12 +62,14 @@ class WebWindow final : public WindowTarget {
 
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, WebWindow* self);
-  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action,
-                              WebWindow* self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, WebWindow* self);
   static void on_destroy(GtkWidget* widget, WebWindow* self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
+  // The navigation callback's answer for `uri`; true when there is nothing to ask.
+  bool allowed_by_policy(const char* uri) const;
+  static const char* requested_uri(WebKitNavigationAction* action);
 
   std::string label_;
   std::string own_origin_;
@@ -75,6 +77,7 @@ class WebWindow final : public WindowTarget {
   WebKitWebView* view_ = nullptr;  // owned by the window
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
+  std::string shown_uri_;  // the document last committed
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;

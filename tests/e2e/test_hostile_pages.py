@@ -7,11 +7,14 @@ As in test_navigation, every "nothing happened" is checked after a later step
 of the same page has been seen."""
 
 import json
+import socket
 import textwrap
 import time
+import uuid
 
 import pytest
 
+import sign_in_support
 from harness import ORIGIN, Response, flag_page
 from navigation_support import (  # noqa: F401 (fixtures)
     Gates, app_windows, click_with, gates, page, proxy, settle_browser, settle_handlers, start)
@@ -220,3 +223,295 @@ def test_svg_links_are_diverted_like_html_links(standin, gates, browser, start):
     settle_browser(browser)
     assert browser.urls() == []
     assert standin.count("/") == 1
+
+
+# --------------------------------------------------------------------------
+# window.open
+
+POPUP = "https://accounts.google.com/o/oauth2/v2/auth?client_id=desk&popup=1#p"
+POPUP_NOOPENER = "https://appleid.apple.com/auth/authorize?popup=noopener"
+OPENS = [
+    # (step, the call made on a real click, what the stand-in browser is to get)
+    ("sign-in", f"window.open({json.dumps(POPUP)})", POPUP),
+    ("sign-in-noopener", f"window.open({json.dumps(POPUP_NOOPENER)}, '_blank', 'noopener')",
+     POPUP_NOOPENER),
+    ("own-page", 'window.open("/popup-page")', None),
+    ("other-site", 'window.open("https://example.net/elsewhere")', None),
+]
+
+
+def test_window_open_on_a_click_sends_sign_in_pages_to_the_browser_and_opens_no_window(
+        standin, browser, gates, proxy, start):
+    steps = [{"name": name, "call": call} for name, call, _ in OPENS]
+    calls = "".join(f"  if (current === {json.dumps(name)}) opened = {call};\n"
+                    for name, call, _ in OPENS)
+    standin.route("/", page("root", body=f'<div id="pad" style="{FULL_WINDOW}">open</div>',
+                            script=f"""
+  var current = "";
+  document.getElementById("pad").addEventListener("click", function () {{
+    var opened;
+{calls}
+    __note("/opened", {{step: current, got: String(opened), nonce: nonce}});
+  }});
+  var steps = {json.dumps(steps)};
+  var chain = Promise.resolve();
+  steps.forEach(function (step) {{
+    chain = chain.then(function () {{
+      current = step.name;
+      return __note("/armed", {{step: step.name}});
+    }}).then(function () {{ return __gate(step.name); }});
+  }});
+  chain.then(function () {{ __note("/done", {{nonce: nonce, href: location.href}}); }});"""))
+    standin.route("/popup-page", flag_page("popup-page"))
+    app = start()
+    standin.wait_report("root")
+    expected = []
+    for name, _, reaches in OPENS:
+        standin.wait_for(lambda r: r.path == "/armed" and r.param("step") == name,
+                         what=f"the page to arm {name}")
+        click_with(app, *CLICK_AT)
+        opened = standin.wait_for(lambda r: r.path == "/opened" and r.param("step") == name,
+                                  what=f"the call of {name}")
+        # No window, so the page gets none.
+        assert opened.param("got") == "null", name
+        if reaches:
+            expected.append(reaches)
+            assert browser.wait_for_url(reaches) == reaches
+        gates.open(name)
+    done = note(standin, "/done")
+    assert done.param("href") == ORIGIN + "/"
+    settle_browser(browser)
+    assert browser.urls() == expected
+    assert standin.count("/popup-page") == 0
+    assert proxy.seen() == [], "a popup loaded something outside"
+    assert app_windows(app) == [app.window]
+
+
+# --------------------------------------------------------------------------
+# Walking back into a local page
+
+# A refused history step also ends the fetches the page has under way, so after
+# its step the page asks for its gate anew until it is open.
+WHEN_OPEN = """
+function whenOpen(name) {
+  return new Promise(function (done) {
+    var timer = setInterval(function () {
+      fetch("/gate-state?name=" + name, {cache: "no-store"})
+        .then(function (r) { return r.text(); })
+        .then(function (t) { if (t === "open") { clearInterval(timer); done(); } },
+              function () {});
+    }, 200);
+  });
+}
+"""
+WALK_BACK = page("walk-back", script=WHEN_OPEN + """
+  __note("/walk", {step: "back", length: history.length, nonce: nonce});
+  history.back();
+  whenOpen("after-back").then(function () { location.href = "/second"; });""")
+SECOND = page("second", script=WHEN_OPEN + """
+  __note("/walk", {step: "go", length: history.length, nonce: nonce});
+  history.go(-(history.length - 1));
+  whenOpen("after-go").then(function () { __note("/still-here", {href: location.href}); });""")
+
+
+def local_reports(standin, check: str):
+    return standin.matching(lambda r: r.path == "/report" and r.param("page") == "local"
+                            and r.param("check") == check)
+
+
+def test_the_web_application_cannot_walk_back_into_a_local_page(standin, launch, local_binary):
+    app = launch(binary=local_binary)
+    loaded = standin.wait_for(lambda r: r.param("page") == "local" and r.param("check") == "done",
+                              60, what="the local start page to finish asking")
+    first = local_reports(standin, "loaded")
+    assert [r.param("href") for r in first] == ["brivane-local://localhost/"]
+    standin.route("/", WALK_BACK)
+    standin.route("/second", SECOND)
+    opened = set()
+    standin.route("/gate-state", lambda r: Response(
+        200, "open" if r.param("name") in opened else "closed", "text/plain"))
+    # The hand-back band of the local page sends the window to the web application.
+    inner = int(first[0].param("innerHeight"))
+    content = app.geometry()
+    app.click(content.width // 2, content.height - inner + int(inner * 0.85))
+
+    back = standin.wait_for(lambda r: r.path == "/walk" and r.param("step") == "back",
+                            what="the web application's step back")
+    assert int(back.param("length")) == 2
+    standin.wait_for(lambda r: r.path == "/gate-state" and r.time > back.time,
+                     what="the page to ask for its gate after its step back")
+    opened.add("after-back")
+    go = standin.wait_for(lambda r: r.path == "/walk" and r.param("step") == "go",
+                          what="the second page's walk to the start of history")
+    assert int(go.param("length")) == 3
+    standin.wait_for(lambda r: r.path == "/gate-state" and r.time > go.time,
+                     what="the page to ask for its gate after its walk back")
+    opened.add("after-go")
+    still = note(standin, "/still-here")
+    assert still.param("href") == ORIGIN + "/second"
+
+    # The local page never came back, neither loaded anew nor from the page cache.
+    assert [r.param("doc") for r in local_reports(standin, "loaded")] == \
+        [first[0].param("doc")]
+    assert local_reports(standin, "restored") == []
+    assert local_reports(standin, "restored-name") == []
+    assert loaded.param("doc") == first[0].param("doc")
+    assert app_windows(app) == [app.window]
+
+
+# --------------------------------------------------------------------------
+# The application's folders after a sign-in
+
+CACHEABLE = [("Cache-Control", "max-age=86400")]
+SIGNED_IN_PAGE = flag_page("signed-in", head="""
+<link rel="stylesheet" href="/app.css"><script src="/app.js"></script>""", body="""
+<img src="/logo.svg" width="10" height="10">
+<script>
+localStorage.setItem("seen", "yes");
+document.cookie = "session=kept; Max-Age=86400; Path=/";
+</script>""")
+
+
+def files_holding(folder, needles: list[bytes]) -> list[str]:
+    found = []
+    for path in folder.rglob("*"):
+        if path.is_file():
+            data = path.read_bytes()
+            if any(n in data for n in needles):
+                found.append(str(path.relative_to(folder)))
+    return found
+
+
+def test_the_folders_are_private_and_the_hand_back_url_is_not_kept(standin, home, launch):
+    standin.route("/", SIGNED_IN_PAGE)
+    standin.route("/app.css", Response(200, "body { color: #123; }", "text/css", CACHEABLE))
+    standin.route("/app.js", Response(200, "window.loadedApp = 1;", "text/javascript",
+                                      CACHEABLE))
+    standin.route("/logo.svg", Response(200, '<svg xmlns="http://www.w3.org/2000/svg"/>',
+                                        "image/svg+xml", CACHEABLE))
+    app = launch()
+    standin.wait_report("signed-in")
+    token = "tok-" + uuid.uuid4().hex
+    with socket.create_connection((sign_in_support.RECEIVER_HOST,
+                                   sign_in_support.RECEIVER_PORT), timeout=10) as s:
+        s.sendall(f"GET /?token={token} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+        s.recv(65536)
+    loaded = standin.wait_for(lambda r: r.path == "/report" and
+                              token in (r.param("href") or ""), what="the hand-back page")
+    standin.wait_for(lambda r: r.path == "/logo.svg" and r.time >= loaded.time - 5)
+
+    folders = (home.app_data, home.app_cache)
+    needles = [token.encode()]
+    # The web engine writes its cache records some seconds after a load: look
+    # for the token the whole while.
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        for folder in folders:
+            assert files_holding(folder, needles) == [], f"the token is kept in {folder}"
+        time.sleep(1)
+    app.close()
+    assert app.wait_exit() == 0
+    for folder in folders:
+        assert folder.stat().st_mode & 0o777 == 0o700, folder
+        assert files_holding(folder, needles) == [], f"the token is kept in {folder}"
+    # The cookies and site storage are still kept.
+    assert files_holding(home.app_data, [b"session"]), "no cookie was kept"
+    assert list(home.app_data.rglob("*.localstorage*")), "no site storage was kept"
+
+
+# --------------------------------------------------------------------------
+# Requests larger or deeper than a page may send
+
+TOO_LARGE = "request too large: more than 1048576 bytes"
+TOO_DEEP = "request nested too deeply: more than 32 levels"
+NUL_NAME = "plugin:app|na\0me"
+
+BOUNDS_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Stand-in: bounds</title></head>
+<body>
+<script>
+const ipc = window.__BRIVANE_IPC__;
+function report(check, fields) {
+  return fetch("/report?" + new URLSearchParams({page: "bounds", check, ...fields}),
+               {cache: "no-store"}).catch(() => {});
+}
+async function ask(check, call) {
+  try {
+    const value = await call();
+    await report(check, {ok: "true", value: JSON.stringify(value === undefined ? null : value)});
+  } catch (error) {
+    await report(check, {ok: "false", error: JSON.stringify(String(error))});
+  }
+}
+// What a page can send past the page channel's own script: a request of its own
+// making, straight to the shell's relay.
+function raw(id, detail) {
+  return new Promise((done) => {
+    document.addEventListener("brivane:reply", function answer(event) {
+      const reply = JSON.parse(event.detail);
+      if (reply.id !== id) return;
+      document.removeEventListener("brivane:reply", answer);
+      done(reply);
+    });
+    document.dispatchEvent(new CustomEvent("brivane:invoke", {detail}));
+  });
+}
+(async () => {
+  await ask("too-large", () => ipc.invoke("plugin:app|name", {big: "x".repeat(64 << 20)}));
+  const deep = "[".repeat(30000) + "]".repeat(30000);
+  // The arguments as the channel's script sends them, as JSON text, and written
+  // out inside the request.
+  const deepText = await raw("deep-text", JSON.stringify({id: "deep-text",
+      cmd: "plugin:app|name", args: '{"a":' + deep + '}'}));
+  await report("raw-deep-text", {reply: JSON.stringify(deepText)});
+  const deepInline = await raw("deep-inline",
+      '{"id":"deep-inline","cmd":"plugin:app|name","args":{"a":' + deep + '}}');
+  await report("raw-deep-inline", {reply: JSON.stringify(deepInline)});
+  await ask("nul-name", () => ipc.invoke("plugin:app|na\\u0000me"));
+  await ask("after", () => ipc.invoke("plugin:app|name"));
+  await report("done", {});
+})();
+</script>
+</body></html>
+"""
+
+
+def bounds_report(standin, page: str, check: str):
+    return standin.wait_for(lambda r: r.path == "/report" and r.param("page") == page
+                            and r.param("check") == check, 60,
+                            what=f"the {page} page's report {check!r}")
+
+
+def test_the_web_application_gets_a_clear_error_for_too_much_and_exact_refusals(
+        standin, launch):
+    standin.route("/", BOUNDS_PAGE)
+    app = launch()
+    bounds_report(standin, "bounds", "done")
+
+    def outcome(check):
+        r = bounds_report(standin, "bounds", check)
+        return r.param("ok"), json.loads(r.param("error"))
+
+    assert outcome("too-large") == ("false", TOO_LARGE)
+    for check, id in (("raw-deep-text", "deep-text"), ("raw-deep-inline", "deep-inline")):
+        reply = json.loads(bounds_report(standin, "bounds", check).param("reply"))
+        assert reply == {"id": id, "ok": False, "error": TOO_DEEP}, check
+    assert outcome("nul-name") == ("false", f"Command {NUL_NAME} not allowed by ACL")
+    # The channel still answers, as it answers the web application: no.
+    assert outcome("after") == ("false", "Command plugin:app|name not allowed by ACL")
+    assert app.returncode is None
+
+
+def test_a_local_page_gets_the_same_errors_for_permitted_commands(standin, launch,
+                                                                  local_binary):
+    app = launch(binary=local_binary)
+
+    def outcome(check):
+        r = bounds_report(standin, "local", check)
+        return r.param("ok"), r.param("error") or r.param("value")
+
+    assert outcome("too-large") == ("false", TOO_LARGE)
+    assert outcome("too-deep") == ("false", TOO_DEEP)
+    assert outcome("nul-name") == ("false", f"Command {NUL_NAME} not allowed by ACL")
+    assert outcome("after-bounds") == ("true", '"Brivane"')
+    assert app.returncode is None

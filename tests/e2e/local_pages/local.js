@@ -55,8 +55,21 @@ async function run() {
   // Operations outside the permitted set: neither may change the window.
   await ask("set-size", "plugin:window|set_size", { value: { width: 400, height: 300 } });
   await ask("close", "plugin:window|close");
+
+  // Permitted commands with more than a page may send, and a name holding a NUL.
+  await ask("too-large", "plugin:event|emit", { event: "brivane-e2e://big", payload: "x".repeat(64 << 20) });
+  await ask("too-deep", "plugin:event|emit", { event: "brivane-e2e://deep", payload: JSON.parse("[".repeat(1000) + "]".repeat(1000)) });
+  await ask("nul-name", "plugin:app|na\u0000me");
+  await ask("after-bounds", "plugin:app|name");
   await report("done");
 }
+
+// A document brought back from the page cache runs no script again: say so, and
+// show what it may still ask.
+window.addEventListener("pageshow", (event) => {
+  if (!event.persisted) return;
+  report("restored", { href: location.href }).then(() => ask("restored-name", "plugin:app|name"));
+});
 
 document.getElementById("status").addEventListener("click", () => {
   report("status", { href: location.href });

@@ -8,6 +8,7 @@
 
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
+#include "shell/core/request_bounds.hpp"
 
 namespace shell {
 namespace {
@@ -104,8 +105,13 @@ Context test_context() {
   return context;
 }
 
-Json request(const char* command, Json args, const char* page) {
-  return Json{{"cmd", command}, {"args", std::move(args)}, {"page", page}};
+// As the shell's script world posts it: the arguments as JSON text.
+Json request(const std::string& command, const Json& args, const char* page) {
+  return Json{{"cmd", command}, {"args", args.dump()}, {"page", page}};
+}
+
+Json request_text(const std::string& command, const std::string& args_text, const char* page) {
+  return Json{{"cmd", command}, {"args", args_text}, {"page", page}};
 }
 
 TEST(Runtime, RunsTheSetupHookOnceHoweverOftenTheDesktopActivates) {
@@ -193,6 +199,50 @@ TEST(Runtime, AnswersPageMessagesThroughThePermissionSetAndTheCommandTables) {
     EXPECT_EQ(backend.ask(c.body, c.view), c.answer) << c.body.dump() << " from " << c.view;
   }
   EXPECT_EQ(backend.queries, std::vector<std::string>{"main plugin:window|title"});
+}
+
+TEST(Runtime, DecidesOnTheCommandBeforeItBoundsAndReadsTheArguments) {
+  Backend backend(AppBuilder(), test_context());
+  const std::string huge(kRequestBounds.max_bytes + 1, ' ');
+  const std::string deep = std::string(kRequestBounds.max_depth + 1, '[') +
+                           std::string(kRequestBounds.max_depth + 1, ']');
+  const std::string nul_name("plugin:app|na\0me", 16);
+  const std::string too_large = "error: " + request_too_large_error();
+  const std::string too_deep = "error: " + request_too_deep_error();
+  struct Case {
+    const char* what;
+    Json body;
+    const char* view;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a refused command's oversized arguments are not looked at",
+       request_text("plugin:app|name", huge, kRemote), kRemote,
+       "error: Command plugin:app|name not allowed by ACL"},
+      {"nor its deep ones", request_text("plugin:app|name", deep, kRemote), kRemote,
+       "error: Command plugin:app|name not allowed by ACL"},
+      {"a permitted command with too much", request_text("plugin:app|name", huge, kLocal), kLocal,
+       too_large},
+      {"a permitted command nested too deeply", request_text("plugin:event|emit", deep, kLocal),
+       kLocal, too_deep},
+      {"a name too long to decide on", request_text(std::string(huge.size(), 'x'), "{}", kLocal),
+       kLocal, too_large},
+      {"the refusal holds the whole name, NUL and all", request(nul_name, {}, kLocal), kLocal,
+       "error: Command " + nul_name + " not allowed by ACL"},
+      {"arguments that are not an object", request_text("plugin:app|name", "[1]", kLocal), kLocal,
+       "error: malformed request"},
+      {"arguments that are not JSON", request_text("plugin:app|name", "{", kLocal), kLocal,
+       "error: malformed request"},
+      {"text after a NUL in the arguments",
+       request_text("plugin:app|name", std::string("{}\0{", 4), kLocal), kLocal,
+       "error: malformed request"},
+      {"arguments written out rather than as text",
+       Json{{"cmd", "plugin:app|name"}, {"args", Json::object()}, {"page", kLocal}}, kLocal,
+       "error: malformed request"},
+      {"no arguments at all", Json{{"cmd", "plugin:app|name"}, {"page", kLocal}}, kLocal,
+       R"("Example")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(backend.ask(c.body, c.view), c.answer) << c.what;
 }
 
 TEST(Runtime, DeliversEventsToAPagesSubscriptionUntilItsWindowShowsAnotherDocument) {
