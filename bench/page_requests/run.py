@@ -27,11 +27,12 @@ const go = (name) => fetch("/go?name=" + name, {cache: "no-store"});
 const told = (name, fields) =>
   fetch("/told?" + new URLSearchParams({name, ...fields}), {cache: "no-store"});
 function raw(detail) {
-  return new Promise((done) => {
+  return new Promise((done, fail) => {
     document.addEventListener("brivane:reply", function answer(event) {
-      if (JSON.parse(event.detail).id !== "raw") return;
+      const reply = JSON.parse(event.detail);
+      if (reply.id !== "raw") return;
       document.removeEventListener("brivane:reply", answer);
-      done(JSON.parse(event.detail).error);
+      if (reply.ok) done(reply.value); else fail(reply.error);
     });
     document.dispatchEvent(new CustomEvent("brivane:invoke", {detail}));
   });
