@@ -5,7 +5,10 @@
 # fuzz preset turns it off: fortified calls would slip past AddressSanitizer.
 option(BRIVANE_HARDENING "Build optimised configurations with Debian's hardening flags" ON)
 
+# Whether this build's program carries the flags (the package check asks).
+set(BRIVANE_HARDENED OFF)
 if(BRIVANE_HARDENING AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(BRIVANE_HARDENED ON)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)
   if(NOT DPKG_BUILDFLAGS)
     message(FATAL_ERROR "BRIVANE_HARDENING needs dpkg-buildflags (package dpkg-dev)")

@@ -21,6 +21,7 @@ import tempfile
 import unittest
 
 CMAKE = CPACK = BUILD = EXECUTABLE = None
+HARDENED = True  # whether the build was made with the hardening flags
 APP_ID = "com.talvent.brivane.desktop"
 PREFIX = b"SHELL_PACKAGE_KIND_MARK_"
 EXPECTED_FILES = [
@@ -141,13 +142,17 @@ class PackageTest(unittest.TestCase):
         # Packaging marks its own staged copy, never the build tree's.
         self.assertEqual(marker_letters(EXECUTABLE), [b"UNK"])
 
-        self.assertEqual(hardening_gaps(os.path.join(root, "usr/bin/brivane")), [])
+        # Sanitizer and other Debug builds go without the flags on purpose; what ships
+        # is an optimised build.
+        if HARDENED:
+            self.assertEqual(hardening_gaps(os.path.join(root, "usr/bin/brivane")), [])
         with gzip.open(os.path.join(root, "usr/share/doc/brivane-desktop/changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith("brivane-desktop (0.1.0) "))
         self.assertEqual(lintian_findings(deb), [])
 
 
 if __name__ == "__main__":
-    CMAKE, CPACK, BUILD, EXECUTABLE = sys.argv[1:5]
-    del sys.argv[1:5]
+    CMAKE, CPACK, BUILD, EXECUTABLE, hardened = sys.argv[1:6]
+    HARDENED = hardened == "ON"
+    del sys.argv[1:6]
     unittest.main()
