@@ -23,16 +23,12 @@ constexpr const char* kGnomeSchema = "org.gnome.desktop.interface";
 // The portal's value, unwrapped from as many variants as the call put around it
 // (Read adds one more than ReadOne).
 std::optional<std::uint32_t> portal_value(GVariant* value) {
-  GVariant* inner = g_variant_ref(value);
-  while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* next = g_variant_get_variant(inner);
-    g_variant_unref(inner);
-    inner = next;
+  glib::GVariantPtr inner(g_variant_ref(value));
+  while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT)) {
+    inner.reset(g_variant_get_variant(inner.get()));
   }
-  std::optional<std::uint32_t> out;
-  if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(inner);
-  g_variant_unref(inner);
-  return out;
+  if (!g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
+  return g_variant_get_uint32(inner.get());
 }
 
 }  // namespace
@@ -68,11 +64,11 @@ void Appearance::read_portal(const char* method) {
 
 void Appearance::on_portal_read(GObject* bus, GAsyncResult* result, gpointer data) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
+  const glib::GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
   GErrorPtr error(raw);
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* self = static_cast<Appearance*>(data);
-  if (reply == nullptr) {
+  if (!reply) {
     // Portals before ReadOne know only Read.
     if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
       self->read_portal("Read");
@@ -84,10 +80,8 @@ void Appearance::on_portal_read(GObject* bus, GAsyncResult* result, gpointer dat
     self->use_gnome_settings();
     return;
   }
-  GVariant* value = g_variant_get_child_value(reply, 0);
-  if (auto scheme = portal_value(value)) self->apply(color_scheme_from_portal(*scheme));
-  g_variant_unref(value);
-  g_variant_unref(reply);
+  const glib::GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+  if (auto scheme = portal_value(value.get())) self->apply(color_scheme_from_portal(*scheme));
 }
 
 void Appearance::on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -95,24 +89,22 @@ void Appearance::on_setting_changed(GDBusConnection*, const gchar*, const gchar*
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
   const gchar* ns = nullptr;
   const gchar* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+  GVariant* raw_value = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &ns, &key, &raw_value);
+  const glib::GVariantPtr value(raw_value);
   if (std::strcmp(ns, kNamespace) == 0 && std::strcmp(key, kKey) == 0) {
-    if (auto scheme = portal_value(value)) {
+    if (auto scheme = portal_value(value.get())) {
       static_cast<Appearance*>(data)->apply(color_scheme_from_portal(*scheme));
     }
   }
-  g_variant_unref(value);
 }
 
 void Appearance::use_gnome_settings() {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   if (source == nullptr) return;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
-  if (schema == nullptr) return;
-  const bool has_key = g_settings_schema_has_key(schema, kKey);
-  g_settings_schema_unref(schema);
-  if (!has_key) return;
+  const glib::GlibPtr<GSettingsSchema, g_settings_schema_unref> schema(
+      g_settings_schema_source_lookup(source, kGnomeSchema, TRUE));
+  if (!schema || !g_settings_schema_has_key(schema.get(), kKey)) return;
   gnome_.reset(g_settings_new(kGnomeSchema));
   g_signal_connect(gnome_.get(), "changed::color-scheme", G_CALLBACK(on_gnome_changed), this);
   on_gnome_changed(gnome_.get(), kKey, this);

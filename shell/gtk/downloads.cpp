@@ -132,15 +132,14 @@ void Downloads::notify_saved(const std::string& path) {
   saved_.insert(path);
   GObjectPtr<GNotification> notification(g_notification_new("Download finished"));
   g_notification_set_body(notification.get(), base_name(path).c_str());
-  GVariant* target = g_variant_new_string(path.c_str());
-  g_variant_ref_sink(target);
+  const glib::GVariantPtr owned_target(g_variant_ref_sink(g_variant_new_string(path.c_str())));
+  GVariant* target = owned_target.get();
   const std::string open = std::string("app.") + kOpenAction;
   const std::string reveal = std::string("app.") + kRevealAction;
   g_notification_set_default_action_and_target_value(notification.get(), open.c_str(), target);
   g_notification_add_button_with_target_value(notification.get(), "Open", open.c_str(), target);
   g_notification_add_button_with_target_value(notification.get(), "Show in Folder", reveal.c_str(),
                                               target);
-  g_variant_unref(target);
   const std::string id = "download-" + std::to_string(next_id_++);
   g_application_send_notification(app_, id.c_str(), notification.get());
 }
