@@ -19,14 +19,18 @@ struct NoEvents final : shell::PageEvents {
   void unsubscribe(const shell::Caller&, std::uint64_t) override {}
 };
 
+// What the application's bridge offers: the shell's commands and its plug-ins'.
+shell::CommandTable offered_commands() {
+  static NoWindows windows;
+  static NoEvents events;
+  return shell::command_table(brivane::application_builder().take_plugins(), windows, events);
+}
+
 // A command a page is allowed but that nobody carries out would answer the refusal
 // meant for a forbidden one; each must have a handler, or belong to a group this
 // platform declares it does not offer.
 TEST(PermittedCommands, EachHasAHandlerOrIsDeclaredNotAvailableHere) {
-  auto builder = brivane::application_builder();
-  NoWindows windows;
-  NoEvents events;
-  const auto table = shell::command_table(builder.take_plugins(), windows, events);
+  const auto table = offered_commands();
   const auto permissions = brivane::resolved_permissions();
   ASSERT_FALSE(permissions->tables().allowed.empty());
   for (const auto& [command, entries] : permissions->tables().allowed) {
@@ -37,10 +41,7 @@ TEST(PermittedCommands, EachHasAHandlerOrIsDeclaredNotAvailableHere) {
 // Every handler is also something a page may be granted: a handler no grant reaches
 // is dead code or a misspelt command.
 TEST(PermittedCommands, EveryHandledCommandIsInThePermissionCatalogue) {
-  auto builder = brivane::application_builder();
-  NoWindows windows;
-  NoEvents events;
-  const auto table = shell::command_table(builder.take_plugins(), windows, events);
+  const auto table = offered_commands();
   const auto permissions = brivane::resolved_permissions();
   const auto& allowed = permissions->tables().allowed;
   for (const auto& command : table.commands()) {
