@@ -11,6 +11,16 @@
 #include "tools/icon_rgba/default_icon.hpp"
 
 namespace brivane {
+namespace {
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
 
 shell::Context build_context() {
   auto record = parse_config_record(config_record_text());
@@ -26,6 +36,7 @@ shell::Context build_context() {
   context.default_window_icon = {kDefaultIconSize, kDefaultIconSize, default_window_icon_rgba()};
   context.pages = local_pages();
   context.permissions = resolved_permissions();
+  context.download_workspace_prefix = "." + lower_ascii(context.product_name) + "-download-";
   return context;
 }
 

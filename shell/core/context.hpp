@@ -38,6 +38,9 @@ struct Context {
   Icon default_window_icon;
   std::shared_ptr<const PageSet> pages;
   std::shared_ptr<const PermissionSet> permissions;
+  // A running download is written into a hidden folder of the download folder whose
+  // name starts with this, so that a failed one leaves nothing under its own name.
+  std::string download_workspace_prefix;
 };
 
 }  // namespace shell

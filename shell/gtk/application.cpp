@@ -10,6 +10,7 @@
 
 #include "shell/core/builder.hpp"
 #include "shell/core/default_menu.hpp"
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/page_set.hpp"
 #include "shell/core/private_folder.hpp"
 #include "shell/core/process.hpp"
@@ -92,9 +93,15 @@ class GtkApp final : public Runtime {
     const GCharPtr program(g_ascii_strdown(context().product_name.c_str(), -1));
     g_set_prgname(program.get());
     g_set_application_name(context().product_name.c_str());
-    glib::connect_signal(app_.get(), "startup", on_startup, this);
-    glib::connect_signal(app_.get(), "activate", on_activate, this);
-    glib::connect_signal(app_.get(), "open", on_open, this);
+    // Diagnostics go to GLib's log as debug messages of the program's own domain:
+    // silent unless G_MESSAGES_DEBUG names the domain (or "all").
+    set_diagnostic_sink([domain = std::string(program.get())](std::string_view message) {
+      g_log(domain.c_str(), G_LOG_LEVEL_DEBUG, "%.*s", static_cast<int>(message.size()),
+            message.data());
+    });
+    connections_.add(glib::connect_signal(app_.get(), "startup", on_startup, this));
+    connections_.add(glib::connect_signal(app_.get(), "activate", on_activate, this));
+    connections_.add(glib::connect_signal(app_.get(), "open", on_open, this));
     auto args = process_arguments();
     const int status =
         g_application_run(G_APPLICATION(app_.get()), static_cast<int>(args.size()), args.data());
@@ -307,6 +314,7 @@ class GtkApp final : public Runtime {
   std::unique_ptr<PagePermissions> permissions_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::string build_error_;
+  glib::SignalConnections connections_;
 };
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
+#include "shell/gtk/webkit_ptr.hpp"
 
 namespace shell::gtk {
 namespace {
-
-using UserScriptPtr = glib::GlibPtr<WebKitUserScript, webkit_user_script_unref>;
 
 // Top frame, document start; in the page's own world when `world` is null.
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -139,11 +138,12 @@ Result<void> WebWindow::build_view() {
 void WebWindow::connect_signals() {
   const std::string message_signal =
       std::string("script-message-with-reply-received::") + page_channel::kHandler;
-  glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this);
-  glib::connect_signal(view_, "decide-policy", on_decide_policy, this);
-  glib::connect_signal(view_, "create", on_create, this);
-  glib::connect_signal(view_, "load-changed", on_load_changed, this);
-  glib::connect_signal(window_, "destroy", on_destroy, this);
+  connections_.add(
+      glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this));
+  connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
+  connections_.add(glib::connect_signal(view_, "create", on_create, this));
+  connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
+  connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
   route_input_to_page_first(window_, view_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
   closing_ = std::make_unique<ClosingView>(window_, view_);
@@ -160,16 +160,7 @@ void WebWindow::show_and_load(const WindowDescription& description) {
   }
 }
 
-WebWindow::~WebWindow() {
-  channel_->detach();
-  if (content_) {
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
-  }
-  if (window_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-  }
-}
+WebWindow::~WebWindow() { channel_->detach(); }
 
 void WebWindow::navigate(const url::Url& target) {
   if (view_ == nullptr) return;

@@ -83,6 +83,7 @@ class WebWindow final : public WindowTarget {
   std::function<void(WebWindow*)> on_destroyed_;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
+  glib::SignalConnections connections_;  // last, so that it goes first
 };
 
 }  // namespace shell::gtk
