@@ -98,9 +98,9 @@ shell::Result<ConfigRecord> parse_config_record(std::string_view text) {
   record.development_url = r.optional_text(front_end, "development_url");
 
   const Json& app = r.object(doc, "application");
-  if (const Json* windows = r.field(app, "windows", Json::value_t::array, false)) {
-    record.windows = *windows;
-  }
+  // The main window is made by the application's own code, never from the record;
+  // a "windows" list is only checked for its type.
+  (void)r.field(app, "windows", Json::value_t::array, false);
   record.tray_icon = r.optional_value(app, "tray_icon");
   record.content_security_policy = r.optional_text(app, "content_security_policy");
   record.development_content_security_policy =

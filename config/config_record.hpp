@@ -24,7 +24,6 @@ struct ConfigRecord {
   std::string front_end_directory;
   std::optional<std::string> development_url;
   // Application settings
-  nlohmann::json windows;  // descriptions of windows made from the record: none
   std::optional<nlohmann::json> tray_icon;
   std::optional<std::string> content_security_policy;
   std::optional<std::string> development_content_security_policy;

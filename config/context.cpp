@@ -36,7 +36,10 @@ shell::Context build_context() {
   context.default_window_icon = {kDefaultIconSize, kDefaultIconSize, default_window_icon_rgba()};
   context.pages = local_pages();
   context.permissions = resolved_permissions();
-  context.download_workspace_prefix = "." + lower_ascii(context.product_name) + "-download-";
+  const std::string short_name = lower_ascii(context.product_name);
+  context.channel_name = short_name;
+  context.local_scheme = short_name + "-local";
+  context.download_workspace_prefix = "." + short_name + "-download-";
   return context;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/fatal.hpp"
+#include "shell/core/json_text.hpp"
 #include "shell/plugins/deep_link/deep_link.hpp"
 #include "src/hand_back_token.hpp"
 #include "url/encoding.hpp"
@@ -24,15 +25,12 @@ void handle_link(const shell::WindowHandle& window, const url::Url& link) {
 }
 
 void handle_deep_link_payload(const shell::WindowHandle& window, std::string_view payload) {
-  // A strict parse: anything after the closing bracket makes the text invalid. The
-  // JSON reader takes a NUL byte for the end of its input, and a raw NUL is never
-  // part of JSON text, so a payload holding one is refused before it is read.
-  if (payload.find('\0') != std::string_view::npos) return;
-  const auto value = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_array()) return;
+  // A strict parse: anything after the closing bracket makes the text invalid.
+  const auto value = shell::parse_json_text(payload);
+  if (!value || !value->is_array()) return;
   std::vector<url::Url> links;
-  links.reserve(value.size());
-  for (const auto& element : value) {
+  links.reserve(value->size());
+  for (const auto& element : *value) {
     if (!element.is_string()) return;
     auto link = url::parse(element.get_ref<const std::string&>());
     if (!link) return;

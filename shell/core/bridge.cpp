@@ -1,35 +1,10 @@
 #include "shell/core/bridge.hpp"
 
 #include "shell/core/app.hpp"
+#include "shell/core/json_text.hpp"
 #include "shell/core/request_bounds.hpp"
 
 namespace shell {
-
-std::optional<BridgeRequest> parse_bridge_message(const nlohmann::json& message) {
-  if (!message.is_object()) return std::nullopt;
-  auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string()) return std::nullopt;
-  BridgeRequest request;
-  request.command = cmd->get<std::string>();
-  auto args = message.find("args");
-  if (args == message.end() || args->is_null()) {
-    request.args = nlohmann::json::object();
-  } else if (args->is_object()) {
-    request.args = *args;
-  } else {
-    return std::nullopt;
-  }
-  return request;
-}
-
-std::optional<CommandName> split_command(std::string_view command) {
-  constexpr std::string_view kPrefix = "plugin:";
-  if (!command.starts_with(kPrefix)) return std::nullopt;
-  command.remove_prefix(kPrefix.size());
-  const size_t bar = command.find('|');
-  if (bar == std::string_view::npos || bar == 0 || bar + 1 == command.size()) return std::nullopt;
-  return CommandName{command.substr(0, bar), command.substr(bar + 1)};
-}
 
 std::string acl_refusal(std::string_view command) {
   std::string text = "Command ";
@@ -40,14 +15,6 @@ std::string acl_refusal(std::string_view command) {
 
 Bridge::Bridge(App& app, Authority authority, CommandTable commands)
     : app_(app), authority_(std::move(authority)), commands_(std::move(commands)) {}
-
-void Bridge::dispatch(BridgeRequest request, Caller caller, const Reply& reply) {
-  Invocation invocation;
-  invocation.command = std::move(request.command);
-  invocation.args = std::move(request.args);
-  invocation.caller = std::move(caller);
-  if (authorize(invocation, reply)) run(invocation, reply);
-}
 
 void Bridge::dispatch_text(std::string command, std::string_view args_text, Caller caller,
                            const Reply& reply) {
@@ -63,16 +30,13 @@ void Bridge::dispatch_text(std::string command, std::string_view args_text, Call
     reply(bounded.error());
     return;
   }
-  // The JSON reader would take a NUL byte for the end of the text.
-  auto args = args_text.find('\0') == std::string_view::npos
-                  ? nlohmann::json::parse(args_text, nullptr, /*allow_exceptions=*/false)
-                  : nlohmann::json(nlohmann::json::value_t::discarded);
-  if (args.is_null()) args = nlohmann::json::object();
-  if (!args.is_object()) {
+  auto args = parse_json_text(args_text);
+  if (args && args->is_null()) args = nlohmann::json::object();
+  if (!args || !args->is_object()) {
     reply(Error{"malformed request"});
     return;
   }
-  invocation.args = std::move(args);
+  invocation.args = std::move(*args);
   run(invocation, reply);
 }
 

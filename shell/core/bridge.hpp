@@ -18,22 +18,6 @@ namespace shell {
 
 class App;
 
-struct BridgeRequest {
-  std::string command;
-  nlohmann::json args;
-};
-
-// A message as the page-side channel sends it: {"cmd": "...", "args": {...}}.
-// nullopt for anything else.
-std::optional<BridgeRequest> parse_bridge_message(const nlohmann::json& message);
-
-// Splits "plugin:<group>|<operation>"; nullopt when the identifier has another form.
-struct CommandName {
-  std::string_view group;
-  std::string_view operation;
-};
-std::optional<CommandName> split_command(std::string_view command);
-
 // The refusal a page sees for a command it may not call (or that does not exist).
 std::string acl_refusal(std::string_view command);
 
@@ -45,11 +29,8 @@ class Bridge {
  public:
   Bridge(App& app, Authority authority, CommandTable commands);
 
-  // Any thread. `reply` is called exactly once.
-  void dispatch(BridgeRequest request, Caller caller, const Reply& reply);
-
-  // The same for a request whose arguments are still JSON text, as pages send them:
-  // the command is decided first, and only a permitted command's arguments are
+  // Any thread. `reply` is called exactly once. The arguments are JSON text, as
+  // pages send them: the command is decided first, and only a permitted command's arguments are
   // bounded (kRequestBounds) and read.
   void dispatch_text(std::string command, std::string_view args_text, Caller caller,
                      const Reply& reply);

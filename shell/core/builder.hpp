@@ -28,7 +28,7 @@ class AppBuilder {
   const PluginList& plugins() const { return plugins_; }
   PluginList take_plugins() { return std::move(plugins_); }
   const SetupHook& setup_hook() const { return setup_; }
-  bool default_menu() const { return default_menu_; }
+  bool default_menu_enabled() const { return default_menu_; }
 
  private:
   PluginList plugins_;

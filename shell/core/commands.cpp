@@ -4,6 +4,15 @@
 
 namespace shell {
 
+std::optional<CommandName> split_command(std::string_view command) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (!command.starts_with(kPrefix)) return std::nullopt;
+  command.remove_prefix(kPrefix.size());
+  const size_t bar = command.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == command.size()) return std::nullopt;
+  return CommandName{command.substr(0, bar), command.substr(bar + 1)};
+}
+
 std::string command_identifier(std::string_view group, std::string_view operation) {
   std::string identifier = "plugin:";
   identifier += group;

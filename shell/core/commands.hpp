@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ using CommandHandler = std::function<void(App&, const Invocation&, const Reply&)
 
 // "plugin:" + group + "|" + operation.
 std::string command_identifier(std::string_view group, std::string_view operation);
+
+// Splits "plugin:<group>|<operation>"; nullopt when the identifier has another form
+// (no prefix, no bar, an empty group or an empty operation).
+struct CommandName {
+  std::string_view group;
+  std::string_view operation;
+};
+std::optional<CommandName> split_command(std::string_view command);
 
 class CommandTable {
  public:

@@ -32,6 +32,10 @@ struct Icon {
 
 struct Context {
   std::string product_name;
+  // A lower-case word the shell makes the page channel's names from (page_channel::Names).
+  std::string channel_name;
+  // The scheme the local pages are served under.
+  std::string local_scheme;
   std::string identifier;           // reverse-domain application id
   PackageInfo package;
   nlohmann::json plugin_settings;   // keyed by plug-in name

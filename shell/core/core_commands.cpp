@@ -120,24 +120,6 @@ constexpr std::string_view kPathOperations[] = {"basename",  "dirname", "extname
                                                 "is_absolute", "join",  "normalize",
                                                 "resolve",   "resolve_directory"};
 
-constexpr std::string_view kWindowQueries[] = {
-    "plugin:window|activity_name",      "plugin:window|available_monitors",
-    "plugin:window|current_monitor",    "plugin:window|cursor_position",
-    "plugin:window|get_all_windows",    "plugin:window|inner_position",
-    "plugin:window|inner_size",         "plugin:window|internal_toggle_maximize",
-    "plugin:window|is_always_on_top",   "plugin:window|is_closable",
-    "plugin:window|is_decorated",       "plugin:window|is_enabled",
-    "plugin:window|is_focused",         "plugin:window|is_fullscreen",
-    "plugin:window|is_maximizable",     "plugin:window|is_maximized",
-    "plugin:window|is_minimizable",     "plugin:window|is_minimized",
-    "plugin:window|is_resizable",       "plugin:window|is_visible",
-    "plugin:window|monitor_from_point", "plugin:window|outer_position",
-    "plugin:window|outer_size",         "plugin:window|primary_monitor",
-    "plugin:window|scale_factor",       "plugin:window|scene_identifier",
-    "plugin:window|theme",              "plugin:window|title",
-    "plugin:webview|get_all_webviews",  "plugin:webview|webview_position",
-    "plugin:webview|webview_size",
-};
 
 }  // namespace
 
@@ -181,8 +163,6 @@ Result<nlohmann::json> path_command(std::string_view op, const nlohmann::json& a
   return Error{"unknown path operation"};
 }
 
-std::span<const std::string_view> window_query_commands() { return kWindowQueries; }
-
 void add_core_commands(CommandTable& table, WindowInspector& windows, PageEvents& events) {
   add_app_commands(table, events);
   add_event_commands(table, events);
@@ -191,11 +171,16 @@ void add_core_commands(CommandTable& table, WindowInspector& windows, PageEvents
       reply(path_command(operation, inv.args, app.context().identifier));
     });
   }
-  for (const std::string_view command : kWindowQueries) {
-    const auto name = split_command(command);
+  for (const WindowQueryName& entry : window_queries()) {
+    const auto name = split_command(entry.command);
     table.add(name->group, name->operation,
-              [&windows, command](App&, const Invocation& inv, const Reply& reply) {
-                reply(windows.window_query(inv.caller.window_label, command, inv.args));
+              [&windows, query = entry.query](App&, const Invocation& inv, const Reply& reply) {
+                WindowState* state = windows.window_state(inv.caller.window_label);
+                if (state == nullptr) {
+                  reply(Error{"no such window"});
+                  return;
+                }
+                reply(answer_window_query(query, *state, windows.window_labels(), inv.args));
               });
   }
   table.add("webview", "internal_toggle_devtools", [](App&, const Invocation&, const Reply& reply) {

@@ -5,12 +5,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/core/commands.hpp"
 #include "shell/core/plugin.hpp"
 #include "shell/core/result.hpp"
+#include "shell/core/window_state.hpp"
 
 namespace shell {
 
@@ -18,19 +20,15 @@ class App;
 
 inline constexpr char kShellVersion[] = "0.1.0";
 
-// What the backend knows of a window and its web view: the state queries of the
-// window and webview groups and the maximise toggle. Main thread only.
+// The backend's windows as the window and webview groups see them. Main thread only.
 class WindowInspector {
  public:
   virtual ~WindowInspector() = default;
-  // `command` is one of window_query_commands().
-  virtual Result<nlohmann::json> window_query(std::string_view window_label,
-                                              std::string_view command,
-                                              const nlohmann::json& args) = 0;
+  // Null when no window of that label is open.
+  virtual WindowState* window_state(std::string_view window_label) = 0;
+  // Of every open window, in the order they were made.
+  virtual std::vector<std::string> window_labels() const = 0;
 };
-
-// The window and webview commands every backend answers through its WindowInspector.
-std::span<const std::string_view> window_query_commands();
 
 // Subscribes a page to events for the event group. The backend delivers each event
 // to the page; returns the listener's id.

@@ -9,6 +9,7 @@ namespace shell {
 // Whether a back/forward step from the page the window shows (`shown`) to `target`
 // may go ahead: it may not when it leads from any page outside the local page scheme
 // to a page of that scheme.
-bool history_step_allowed(std::string_view shown, std::string_view target);
+bool history_step_allowed(std::string_view shown, std::string_view target,
+                          std::string_view local_scheme);
 
 }  // namespace shell

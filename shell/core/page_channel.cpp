@@ -9,14 +9,14 @@ namespace {
 
 // Replaces each $NAME in `source` by the channel name it stands for, written as a
 // JavaScript string literal, and each request bound by its figure or error text.
-std::string with_names(std::string_view source) {
-  static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"$HANDLER", kHandler},
-      {"$PAGE_GLOBAL", kPageGlobal},
-      {"$SHELL_FUNCTION", kShellFunction},
-      {"$INVOKE_EVENT", kInvokeEvent},
-      {"$REPLY_EVENT", kReplyEvent},
-      {"$DELIVERY_EVENT", kDeliveryEvent},
+std::string with_names(const Names& names, std::string_view source) {
+  const std::pair<std::string_view, std::string_view> kNames[] = {
+      {"$HANDLER", names.handler},
+      {"$PAGE_GLOBAL", names.page_global},
+      {"$SHELL_FUNCTION", names.shell_function},
+      {"$INVOKE_EVENT", names.invoke_event},
+      {"$REPLY_EVENT", names.reply_event},
+      {"$DELIVERY_EVENT", names.delivery_event},
   };
   static const std::pair<std::string_view, std::string> kBounds[] = {
       {"$MAX_BYTES", std::to_string(kRequestBounds.max_bytes)},
@@ -162,16 +162,34 @@ constexpr char kPageWorld[] = R"JS((() => {
 
 }  // namespace
 
-std::string shell_world_script() { return with_names(kShellWorld); }
+Names names_for(std::string_view channel_name) {
+  const std::string name(channel_name);
+  std::string upper = name;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '-') c = '_';
+  }
+  return Names{name + "-shell",   name,           "__" + upper + "_IPC__", "__" + name + "_invoke",
+               name + ":invoke", name + ":reply", name + ":event"};
+}
 
-std::string page_world_script() { return with_names(kPageWorld); }
+std::string shell_world_script(const Names& names) { return with_names(names, kShellWorld); }
 
-std::string delivery_script(std::string_view detail_json) {
+std::string page_world_script(const Names& names) { return with_names(names, kPageWorld); }
+
+std::string delivery_script(const Names& names, std::string_view detail_json) {
   // The detail travels as a JSON text inside a JavaScript string literal; a JSON
   // string is one.
   const std::string literal = nlohmann::json(std::string(detail_json)).dump();
-  return with_names("document.dispatchEvent(new CustomEvent($DELIVERY_EVENT, {detail: ") + literal +
-         "}));";
+  return with_names(names, "document.dispatchEvent(new CustomEvent($DELIVERY_EVENT, {detail: ") +
+         literal + "}));";
+}
+
+std::string reply_json(const Result<nlohmann::json>& result) {
+  const nlohmann::json envelope =
+      result ? nlohmann::json{{"ok", true}, {"value", result.value()}}
+             : nlohmann::json{{"ok", false}, {"error", result.error().message}};
+  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace shell::page_channel

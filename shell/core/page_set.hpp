@@ -13,9 +13,8 @@
 
 namespace shell {
 
-// Pages are served as kLocalPageScheme + "://" + kLocalPageHost + path. Pages under
-// this scheme and host are the local pages of the permission set.
-inline constexpr std::string_view kLocalPageScheme = "brivane-local";
+// Pages are served as <the application's local scheme> + "://" + kLocalPageHost +
+// path. Pages under this scheme and host are the local pages of the permission set.
 inline constexpr std::string_view kLocalPageHost = "localhost";
 
 struct ServedPage {

@@ -66,21 +66,19 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 }
 
 std::optional<std::string_view> operation_group(std::string_view identifier) {
-  constexpr std::string_view kPrefix = "plugin:";
-  if (!identifier.starts_with(kPrefix)) return std::nullopt;
-  identifier.remove_prefix(kPrefix.size());
-  const auto bar = identifier.find('|');
-  if (bar == std::string_view::npos || bar == 0) return std::nullopt;
-  return identifier.substr(0, bar);
+  const auto name = split_command(identifier);
+  if (!name) return std::nullopt;
+  return name->group;
 }
 
-bool is_local_page_url(std::string_view page_url) {
+bool is_local_page_url(std::string_view page_url, std::string_view local_scheme) {
   const auto parsed = url::parse(page_url);
-  return parsed && parsed->scheme() == kLocalPageScheme && parsed->hostname() == kLocalPageHost;
+  return parsed && !local_scheme.empty() && parsed->scheme() == local_scheme &&
+         parsed->hostname() == kLocalPageHost;
 }
 
-PageKind classify_page_url(std::string_view page_url) {
-  return is_local_page_url(page_url) ? PageKind::kLocal : PageKind::kRemote;
+PageKind classify_page_url(std::string_view page_url, std::string_view local_scheme) {
+  return is_local_page_url(page_url, local_scheme) ? PageKind::kLocal : PageKind::kRemote;
 }
 
 const ScopeLists& PermissionSet::group_scope(std::string_view group) const {

@@ -86,8 +86,8 @@ std::optional<std::string_view> operation_group(std::string_view identifier);
 
 // A page is local when the application served it itself: its URL has the local page
 // scheme and host (shell/core/page_set.hpp).
-bool is_local_page_url(std::string_view page_url);
-PageKind classify_page_url(std::string_view page_url);
+bool is_local_page_url(std::string_view page_url, std::string_view local_scheme);
+PageKind classify_page_url(std::string_view page_url, std::string_view local_scheme);
 
 // The open-URL scope: allowed when the URL text matches the "url" glob of at least
 // one allow object and of no deny object; otherwise "Not allowed to open url <url>".

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
 #include "shell/core/result.hpp"
 
@@ -55,7 +56,10 @@ class Plugin {
   }
 
   // Scripts to run at document start in every page.
-  virtual std::vector<std::string> page_scripts() const { return {}; }
+  virtual std::vector<std::string> page_scripts(const page_channel::Names& channel) const {
+    (void)channel;
+    return {};
+  }
 
   // The desktop handed the application these URLs (opened links), on the main
   // thread, in the order given.

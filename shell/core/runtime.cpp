@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/core/json_text.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
 
@@ -22,8 +23,10 @@ Authority permission_authority(std::shared_ptr<const PermissionSet> permissions)
   };
 }
 
-PageKind calling_page_kind(std::string_view view_uri, std::string_view reported_page) {
-  const bool local = !view_uri.empty() && reported_page == view_uri && is_local_page_url(view_uri);
+PageKind calling_page_kind(std::string_view view_uri, std::string_view reported_page,
+                           std::string_view local_scheme) {
+  const bool local = !view_uri.empty() && reported_page == view_uri &&
+                     is_local_page_url(view_uri, local_scheme);
   return local ? PageKind::kLocal : PageKind::kRemote;
 }
 
@@ -31,10 +34,11 @@ Runtime::Runtime(AppBuilder builder, Context context, std::shared_ptr<MainDispat
     : context_(std::move(context)),
       plugins_(builder.take_plugins()),
       setup_(builder.setup_hook()),
-      default_menu_(builder.default_menu()),
+      default_menu_(builder.default_menu_enabled()),
       dispatcher_(std::move(dispatcher)),
       bridge_(*this, permission_authority(context_.permissions),
               command_table(plugins_, *this, *this)),
+      channel_(page_channel::names_for(context_.channel_name)),
       alive_(std::make_shared<Runtime*>(this)) {}
 
 Runtime::~Runtime() {
@@ -42,9 +46,9 @@ Runtime::~Runtime() {
 }
 
 std::vector<std::string> Runtime::shell_world_scripts() const {
-  std::vector<std::string> scripts{page_channel::shell_world_script()};
+  std::vector<std::string> scripts{page_channel::shell_world_script(channel_)};
   for (const auto& plugin : plugins_.items()) {
-    for (auto& script : plugin->page_scripts()) scripts.push_back(std::move(script));
+    for (auto& script : plugin->page_scripts(channel_)) scripts.push_back(std::move(script));
   }
   return scripts;
 }
@@ -100,7 +104,7 @@ void Runtime::page_message(PageMessage message, const Reply& reply) {
       reported != message.body.end() && reported->is_string()
           ? std::string_view(reported->get_ref<const std::string&>())
           : std::string_view();
-  caller.page_kind = calling_page_kind(message.view_uri, reported_page);
+  caller.page_kind = calling_page_kind(message.view_uri, reported_page, context_.local_scheme);
   caller.page_url = std::move(message.view_uri);
   bridge_.dispatch_text(cmd->get<std::string>(), args_text, std::move(caller), reply);
 }
@@ -114,8 +118,9 @@ std::uint64_t Runtime::subscribe(const Caller& caller, const std::string& event)
   const auto bus_id = events_.listen(event, [alive, dispatcher, label = caller.window_label, event,
                                              id](const std::string& payload) {
     nlohmann::json detail = {{"event", event}, {"id", id}};
-    auto value = nlohmann::json::parse(payload, nullptr, false);
-    detail["payload"] = value.is_discarded() ? nlohmann::json(payload) : value;
+    // A payload that is not JSON text (a NUL byte included) reaches the page as text.
+    auto value = parse_json_text(payload);
+    detail["payload"] = value ? std::move(*value) : nlohmann::json(payload);
     dispatcher->run_or_post([alive, label, text = detail.dump()]() {
       if (auto runtime = alive.lock()) (*runtime)->deliver_event(label, text);
     });

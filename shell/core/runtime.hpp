@@ -18,6 +18,7 @@
 #include "shell/core/bridge.hpp"
 #include "shell/core/builder.hpp"
 #include "shell/core/core_commands.hpp"
+#include "shell/core/page_channel.hpp"
 
 namespace shell {
 
@@ -35,7 +36,8 @@ Authority permission_authority(std::shared_ptr<const PermissionSet> permissions)
 // A page counts as local only when the web view shows a page of the local page
 // scheme and the page's own report of its address (made in the shell's script
 // world, out of the page's reach) agrees with the web view.
-PageKind calling_page_kind(std::string_view view_uri, std::string_view reported_page);
+PageKind calling_page_kind(std::string_view view_uri, std::string_view reported_page,
+                           std::string_view local_scheme);
 
 class Runtime : public App, private WindowInspector, private PageEvents {
  public:
@@ -48,7 +50,10 @@ class Runtime : public App, private WindowInspector, private PageEvents {
   std::shared_ptr<MainDispatcher> dispatcher() const override { return dispatcher_; }
 
  protected:
-  bool default_menu() const { return default_menu_; }
+  bool uses_default_menu() const { return default_menu_; }
+
+  // The page channel's names, made from the application's channel name.
+  const page_channel::Names& channel() const { return channel_; }
 
   // The scripts every page gets in the shell's world, the plug-ins' included.
   std::vector<std::string> shell_world_scripts() const;
@@ -70,17 +75,13 @@ class Runtime : public App, private WindowInspector, private PageEvents {
   void page_message(PageMessage message, const Reply& reply);
 
   // The backend's part.
-  virtual Result<nlohmann::json> query_window(std::string_view window_label,
-                                              std::string_view command,
-                                              const nlohmann::json& args) = 0;
+  // Main thread only. Null when no window of that label is open.
+  WindowState* window_state(std::string_view window_label) override = 0;
+  std::vector<std::string> window_labels() const override = 0;
   // Main thread only. Does nothing when no such window is open.
   virtual void deliver_event(std::string_view window_label, const std::string& detail_json) = 0;
 
  private:
-  Result<nlohmann::json> window_query(std::string_view window_label, std::string_view command,
-                                      const nlohmann::json& args) override {
-    return query_window(window_label, command, args);
-  }
   std::uint64_t subscribe(const Caller& caller, const std::string& event) override;
   void unsubscribe(const Caller& caller, std::uint64_t id) override;
 
@@ -97,6 +98,7 @@ class Runtime : public App, private WindowInspector, private PageEvents {
   std::shared_ptr<MainDispatcher> dispatcher_;
   EventBus events_;
   Bridge bridge_;
+  page_channel::Names channel_;
   // The subscriptions' deliveries hold this weakly, so none runs after the runtime.
   std::shared_ptr<Runtime*> alive_;
   std::vector<PageListener> page_listeners_;  // main thread only

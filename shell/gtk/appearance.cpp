@@ -42,18 +42,12 @@ Appearance::Appearance(GDBusConnection* bus) {
     return;
   }
   bus_ = retain(bus);
-  cancellable_.reset(g_cancellable_new());
   // Subscribed before the first read, so that no change falls between them.
-  subscription_ = g_dbus_connection_signal_subscribe(
-      bus, kPortal, kSettings, "SettingChanged", kPortalPath, kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
-      on_setting_changed, this, nullptr);
+  subscription_ = glib::DBusSubscription(
+      bus, g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged",
+                                              kPortalPath, kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
+                                              on_setting_changed, this, nullptr));
   read_portal("ReadOne");
-}
-
-Appearance::~Appearance() {
-  if (cancellable_) g_cancellable_cancel(cancellable_.get());
-  if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
-  if (gnome_) g_signal_handlers_disconnect_by_data(gnome_.get(), this);
 }
 
 void Appearance::read_portal(const char* method) {
@@ -75,8 +69,7 @@ void Appearance::on_portal_read(GObject* bus, GAsyncResult* result, gpointer dat
       return;
     }
     // No portal, or one that does not know the setting.
-    g_dbus_connection_signal_unsubscribe(self->bus_.get(), self->subscription_);
-    self->subscription_ = 0;
+    self->subscription_.reset();
     self->use_gnome_settings();
     return;
   }
@@ -106,7 +99,7 @@ void Appearance::use_gnome_settings() {
       g_settings_schema_source_lookup(source, kGnomeSchema, TRUE));
   if (!schema || !g_settings_schema_has_key(schema.get(), kKey)) return;
   gnome_.reset(g_settings_new(kGnomeSchema));
-  g_signal_connect(gnome_.get(), "changed::color-scheme", G_CALLBACK(on_gnome_changed), this);
+  gnome_changed_ = glib::connect_signal(gnome_.get(), "changed::color-scheme", on_gnome_changed, this);
   on_gnome_changed(gnome_.get(), kKey, this);
 }
 

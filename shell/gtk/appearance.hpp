@@ -8,7 +8,7 @@
 #include <gio/gio.h>
 
 #include "shell/core/color_scheme.hpp"
-#include "shell/glib/glib_ptr.hpp"
+#include "shell/glib/gio_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -16,7 +16,6 @@ class Appearance {
  public:
   // Reads the preference without waiting; `bus` may be null (no session bus).
   explicit Appearance(GDBusConnection* bus);
-  ~Appearance();
   Appearance(const Appearance&) = delete;
   Appearance& operator=(const Appearance&) = delete;
 
@@ -31,9 +30,10 @@ class Appearance {
   void apply(ColorScheme scheme);
 
   glib::GObjectPtr<GDBusConnection> bus_;
-  glib::GObjectPtr<GCancellable> cancellable_;
-  guint subscription_ = 0;
+  glib::Cancellation cancellable_;
+  glib::DBusSubscription subscription_;
   glib::GObjectPtr<GSettings> gnome_;
+  glib::SignalConnection gnome_changed_;
   bool toolkit_default_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "shell/core/builder.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/diagnostics.hpp"
+#include "shell/core/page_channel.hpp"
 #include "shell/core/page_set.hpp"
 #include "shell/core/private_folder.hpp"
 #include "shell/core/process.hpp"
@@ -19,7 +20,6 @@
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/menu.hpp"
-#include "shell/gtk/page_state_queries.hpp"
 #include "shell/gtk/permission_prompt.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/plugins/opener/opener.hpp"
@@ -120,8 +120,10 @@ class GtkApp final : public Runtime {
     setup.context = web_context_.get();
     setup.icon = icon_.get();
     setup.product_name = context().product_name;
+    setup.channel = Runtime::channel();
+    setup.local_scheme = context().local_scheme;
     setup.shell_scripts = shell_world_scripts();
-    if (default_menu()) {
+    if (uses_default_menu()) {
       setup.on_created = [this](GtkApplicationWindow* window, WebKitWebView* view) {
         install_window_actions(window, view, context().package);
       };
@@ -140,13 +142,15 @@ class GtkApp final : public Runtime {
   }
 
  private:
-  Result<nlohmann::json> query_window(std::string_view label, std::string_view command,
-                                      const nlohmann::json& args) override {
+  WindowState* window_state(std::string_view label) override {
     WebWindow* window = window_labelled(label);
-    if (window == nullptr) return Error{"no such window"};
+    return window != nullptr ? window->state() : nullptr;
+  }
+
+  std::vector<std::string> window_labels() const override {
     std::vector<std::string> labels;
     for (const auto& w : windows_) labels.push_back(w->label());
-    return page_state_query(QueriedWindow{window->window(), window->view(), labels}, command, args);
+    return labels;
   }
 
   void deliver_event(std::string_view label, const std::string& detail_json) override {
@@ -211,7 +215,7 @@ class GtkApp final : public Runtime {
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     // The local pages, which pages of other schemes may neither load nor frame.
-    const std::string scheme(kLocalPageScheme);
+    const std::string& scheme = ctx.local_scheme;
     webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_page,
                                            const_cast<PageSet*>(ctx.pages.get()), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
@@ -237,7 +241,7 @@ class GtkApp final : public Runtime {
                                                      decisions.get(), own_origin);
 
     // The default menu is installed here, before any window exists.
-    if (default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
+    if (uses_default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
     return initialize_plugins();
   }
 
@@ -281,15 +285,7 @@ class GtkApp final : public Runtime {
     std::shared_ptr<JSCContext> js = glib::share(glib::retain(jsc_value_get_context(value)));
     auto dispatcher = this->dispatcher();
     Reply answer = [held_reply, js, dispatcher](Result<nlohmann::json> result) {
-      dispatcher->run_or_post([held_reply, js, result = std::move(result)]() {
-        // Always a value, {ok, value} or {ok: false, error}: an error message would
-        // go out as a C string, cut at a NUL the text may hold. JSON writes a NUL as
-        // an escape.
-        const nlohmann::json envelope =
-            result ? nlohmann::json{{"ok", true}, {"value", result.value()}}
-                   : nlohmann::json{{"ok", false}, {"error", result.error().message}};
-        const std::string text =
-            envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      dispatcher->run_or_post([held_reply, js, text = page_channel::reply_json(result)]() {
         const GObjectPtr<JSCValue> out(jsc_value_new_from_json(js.get(), text.c_str()));
         webkit_script_message_reply_return_value(held_reply.get(), out.get());
       });

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/core/linux_menu.hpp"
-#include "shell/gtk/page_state_queries.hpp"
+#include "shell/gtk/window_state.hpp"
 #include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {
@@ -15,24 +15,17 @@ namespace shell::gtk {
 namespace {
 
 // What the window actions act on. It lives as long as the window (the window owns
-// it); the view is a weak pointer that GObject clears.
+// it); the view may go first.
 struct ActionTarget {
   GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;
+  glib::WeakPtr<WebKitWebView> web_view;
   std::string program_name;
   std::string version;
 
   ActionTarget(GtkWindow* w, WebKitWebView* v, const PackageInfo& package)
-      : window(w), view(v), program_name(package.name), version(package.version.to_string()) {
-    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
-  }
-  ~ActionTarget() {
-    if (view != nullptr) {
-      g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
-    }
-  }
-  ActionTarget(const ActionTarget&) = delete;
-  ActionTarget& operator=(const ActionTarget&) = delete;
+      : window(w), web_view(v), program_name(package.name),
+        version(package.version.to_string()) {}
+  WebKitWebView* view() const { return web_view.get(); }
 };
 
 void show_about(ActionTarget& t) {
@@ -62,20 +55,20 @@ void toggle_full_screen(ActionTarget& t) {
 void zoom(ActionTarget& t) { toggle_maximized(t.window); }
 
 void reload(ActionTarget& t) {
-  if (t.view != nullptr) webkit_web_view_reload(t.view);
+  if (t.view() != nullptr) webkit_web_view_reload(t.view());
 }
 
 void go_back(ActionTarget& t) {
-  if (t.view != nullptr) webkit_web_view_go_back(t.view);
+  if (t.view() != nullptr) webkit_web_view_go_back(t.view());
 }
 
 void go_forward(ActionTarget& t) {
-  if (t.view != nullptr) webkit_web_view_go_forward(t.view);
+  if (t.view() != nullptr) webkit_web_view_go_forward(t.view());
 }
 
 template <const char* kCommand>
 void edit(ActionTarget& t) {
-  if (t.view != nullptr) webkit_web_view_execute_editing_command(t.view, kCommand);
+  if (t.view() != nullptr) webkit_web_view_execute_editing_command(t.view(), kCommand);
 }
 
 constexpr char kUndo[] = WEBKIT_EDITING_COMMAND_UNDO;

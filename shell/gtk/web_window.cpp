@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/core/history_guard.hpp"
+#include "shell/core/navigation.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
@@ -81,12 +81,13 @@ Result<void> WebWindow::build_content_manager(const WindowDescription& descripti
   for (const auto& script : description.initialization_scripts) {
     add_script(content_.get(), script, nullptr);
   }
-  add_script(content_.get(), page_channel::page_world_script(), nullptr);
+  const page_channel::Names& channel = setup_.channel;
+  add_script(content_.get(), page_channel::page_world_script(channel), nullptr);
   for (const auto& script : setup_.shell_scripts) {
-    add_script(content_.get(), script, page_channel::kScriptWorld);
+    add_script(content_.get(), script, channel.script_world.c_str());
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          content_.get(), page_channel::kHandler, page_channel::kScriptWorld)) {
+          content_.get(), channel.handler.c_str(), channel.script_world.c_str())) {
     return Error{"the web view's message channel could not be registered"};
   }
   return success();
@@ -132,12 +133,13 @@ Result<void> WebWindow::build_view() {
   view_ = WEBKIT_WEB_VIEW(widget);
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
   gtk_container_add(GTK_CONTAINER(window_), widget);
+  state_.emplace(window_, view_);
   return success();
 }
 
 void WebWindow::connect_signals() {
   const std::string message_signal =
-      std::string("script-message-with-reply-received::") + page_channel::kHandler;
+      "script-message-with-reply-received::" + setup_.channel.handler;
   connections_.add(
       glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this));
   connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
@@ -186,27 +188,24 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
-  const char* uri = requested_uri(action);
-  // Every history step asks here, page-cache restores included: a remote page does
-  // not get a local page back.
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
-      (uri == nullptr || !history_step_allowed(self->shown_uri_, uri))) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  NavigationType kind = NavigationType::kOther;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    kind = NavigationType::kNewWindow;
+  } else if (webkit_navigation_action_get_navigation_type(action) ==
+             WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+    kind = NavigationType::kHistoryStep;
   }
-  const bool allow = self->allowed_by_policy(uri);
-  if (!allow || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // A window has exactly one web view: a new-window request never opens one.
-    webkit_policy_decision_ignore(decision);
-  } else {
+  if (self->decide(kind, action) == NavigationVerdict::kProceed) {
     webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
   }
   return TRUE;
 }
 
 void WebWindow::deliver_event(const std::string& detail_json) {
   if (view_ == nullptr) return;
-  const std::string script = page_channel::delivery_script(detail_json);
+  const std::string script = page_channel::delivery_script(setup_.channel, detail_json);
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
 }
@@ -218,22 +217,22 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
   if (self->setup_.on_page_committed) self->setup_.on_page_committed(self->label_);
 }
 
-// window.open and the like. A window has exactly one web view, so none is made, but
-// the request meets the navigation policy like any other navigation.
+// window.open and the like: the request meets the navigation policy, and no view is
+// ever made for it.
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, WebWindow* self) {
-  (void)self->allowed_by_policy(requested_uri(action));
+  (void)self->decide(NavigationType::kNewWindow, action);
   return nullptr;
 }
 
-bool WebWindow::allowed_by_policy(const char* uri) const {
-  if (uri == nullptr || !on_navigation_) return true;
-  const auto parsed = url::parse(uri);
-  return !parsed || on_navigation_(*parsed);
-}
-
-const char* WebWindow::requested_uri(WebKitNavigationAction* action) {
+NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction* action) const {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  NavigationRequest asked;
+  asked.type = type;
+  if (uri != nullptr) asked.target = std::string_view(uri);
+  asked.shown = shown_uri_;
+  asked.local_scheme = setup_.local_scheme;
+  return decide_navigation(asked, on_navigation_);
 }
 
 void WebWindow::on_destroy(GtkWidget*, WebWindow* self) {

@@ -6,15 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/core/navigation.hpp"
+#include "shell/core/page_channel.hpp"
 #include "shell/core/result.hpp"
 #include "shell/core/window.hpp"
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
 #include "shell/gtk/error_page.hpp"
+#include "shell/gtk/window_state.hpp"
 
 namespace shell::gtk {
 
@@ -22,6 +26,8 @@ struct WebViewSetup {
   WebKitWebContext* context = nullptr;
   GdkPixbuf* icon = nullptr;               // may be null
   std::string product_name;                // names the application on its error page
+  page_channel::Names channel;
+  std::string local_scheme;                // the local pages' scheme
   std::vector<std::string> shell_scripts;  // shell world, top frame
   // Called for each message on the native channel, with the reply to answer.
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
@@ -49,6 +55,8 @@ class WebWindow final : public WindowTarget {
   const std::string& label() const { return label_; }
   const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
+  // Null once GTK has destroyed the window.
+  WindowState* state() { return window_ != nullptr && state_ ? &*state_ : nullptr; }
 
  private:
   WebWindow() = default;
@@ -67,9 +75,7 @@ class WebWindow final : public WindowTarget {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
-  // The navigation callback's answer for `uri`; true when there is nothing to ask.
-  bool allowed_by_policy(const char* uri) const;
-  static const char* requested_uri(WebKitNavigationAction* action);
+  NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action) const;
 
   std::string label_;
   std::string own_origin_;
@@ -83,6 +89,7 @@ class WebWindow final : public WindowTarget {
   std::function<void(WebWindow*)> on_destroyed_;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
+  std::optional<GtkWindowState> state_;
   glib::SignalConnections connections_;  // last, so that it goes first
 };
 

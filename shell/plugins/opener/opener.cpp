@@ -47,9 +47,9 @@ void reply_with(const Reply& reply, Result<void> outcome) {
 
 Opener::Opener() : launch_(launch) {}
 
-std::vector<std::string> Opener::page_scripts() const {
+std::vector<std::string> Opener::page_scripts(const page_channel::Names& channel) const {
   return {"(" + std::string(kLinkClickScript) + ")(" +
-          nlohmann::json(page_channel::kShellFunction).dump() + ");"};
+          nlohmann::json(channel.shell_function).dump() + ");"};
 }
 
 void Opener::open_url(const std::string& target, Done done) { launch_(target, std::move(done)); }

@@ -20,7 +20,7 @@ class Opener final : public Plugin {
   explicit Opener(Launcher launcher) : launch_(std::move(launcher)) {}
 
   std::string_view name() const override { return "opener"; }
-  std::vector<std::string> page_scripts() const override;
+  std::vector<std::string> page_scripts(const page_channel::Names& channel) const override;
   void add_commands(CommandTable& table) override;
 
   // Asks the desktop to open `target` with its default handler, without waiting.

@@ -21,7 +21,6 @@ TEST(ConfigRecord, TheCompiledInRecordHoldsTheProjectsValues) {
   // The folder that really holds the local pages, relative to config/.
   EXPECT_EQ(record.front_end_directory, "../pages");
   EXPECT_FALSE(record.development_url.has_value());
-  EXPECT_TRUE(record.windows.is_array() && record.windows.empty());
   EXPECT_FALSE(record.tray_icon.has_value());
   EXPECT_FALSE(record.content_security_policy.has_value());
   EXPECT_FALSE(record.development_content_security_policy.has_value());
@@ -71,6 +70,11 @@ TEST(Context, IsBuiltOnABuilderThreadWithEverythingCompiledIn) {
   const shell::Context context = build_context_on_builder_thread();
   EXPECT_EQ(context.product_name, "Brivane");
   EXPECT_EQ(context.identifier, "com.talvent.brivane.desktop");
+  // The names the shell makes the page channel, the local scheme and the download
+  // workspaces from; the web application and stored files rely on them.
+  EXPECT_EQ(context.channel_name, "brivane");
+  EXPECT_EQ(context.local_scheme, "brivane-local");
+  EXPECT_EQ(context.download_workspace_prefix, ".brivane-download-");
   EXPECT_EQ(context.default_window_icon.width, 32u);
   EXPECT_EQ(context.default_window_icon.rgba.size(), 4096u);
   ASSERT_NE(context.pages, nullptr);

@@ -33,11 +33,13 @@ struct Outcome {
 
 Outcome dispatch(Bridge& bridge, const char* message, bool local) {
   Outcome outcome;
-  auto request = parse_bridge_message(nlohmann::json::parse(message));
-  if (!request) return {false, "malformed"};
+  const auto request = nlohmann::json::parse(message);
+  const auto args = request.find("args");
   Caller caller{"main", "main", local ? "brivane-local://localhost/" : "https://app/",
                 local ? PageKind::kLocal : PageKind::kRemote};
-  bridge.dispatch(std::move(*request), caller, [&](Result<nlohmann::json> result) {
+  const std::string args_text = args == request.end() ? "{}" : args->dump();
+  bridge.dispatch_text(request.at("cmd").get<std::string>(), args_text, caller,
+                       [&](Result<nlohmann::json> result) {
     outcome.ok = result.ok();
     outcome.text = result ? result.value().dump() : result.error().message;
   });
@@ -96,15 +98,6 @@ TEST(Bridge, WithoutAnAuthorityNothingIsAllowed) {
   const Outcome outcome = dispatch(bridge, R"({"cmd": "plugin:probe|echo"})", true);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text, "Command plugin:probe|echo not allowed by ACL");
-}
-
-TEST(ParseBridgeMessage, TakesOnlyACommandTextWithObjectArguments) {
-  EXPECT_TRUE(parse_bridge_message(nlohmann::json::parse(R"({"cmd": "x", "args": null})")));
-  const char* refused[] = {R"([])", R"({"args": {}})", R"({"cmd": 5})",
-                           R"({"cmd": "x", "args": [1]})", R"("plugin:a|b")"};
-  for (const char* text : refused) {
-    EXPECT_FALSE(parse_bridge_message(nlohmann::json::parse(text))) << text;
-  }
 }
 
 }  // namespace

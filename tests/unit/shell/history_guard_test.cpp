@@ -33,7 +33,7 @@ TEST(HistoryStepAllowed, NoStepLeadsFromARemotePageIntoALocalOne) {
        "brivane://localhost/", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(history_step_allowed(c.shown, c.target), c.allowed) << c.what;
+    EXPECT_EQ(history_step_allowed(c.shown, c.target, "brivane-local"), c.allowed) << c.what;
   }
 }
 

@@ -82,8 +82,9 @@ TEST(ClassifyPageUrl, LocalOnlyForTheLocalSchemeAndHost) {
       {"not a url", false},
   };
   for (const auto& [page_url, local] : cases) {
-    EXPECT_EQ(shell::is_local_page_url(page_url), local) << page_url;
-    EXPECT_EQ(shell::classify_page_url(page_url), local ? PageKind::kLocal : PageKind::kRemote)
+    EXPECT_EQ(shell::is_local_page_url(page_url, "brivane-local"), local) << page_url;
+    EXPECT_EQ(shell::classify_page_url(page_url, "brivane-local"),
+              local ? PageKind::kLocal : PageKind::kRemote)
         << page_url;
   }
 }

@@ -9,6 +9,7 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
 #include "shell/core/request_bounds.hpp"
+#include "tests/unit/support/fake_window_state.hpp"
 
 namespace shell {
 namespace {
@@ -33,7 +34,9 @@ class Recorder final : public Plugin {
     if (name_ == "broken") return Error{"broken: no settings"};
     return success();
   }
-  std::vector<std::string> page_scripts() const override { return {"/* " + name_ + " */"}; }
+  std::vector<std::string> page_scripts(const page_channel::Names& channel) const override {
+    return {"/* " + name_ + " " + channel.shell_function + " */"};
+  }
   void on_open_urls(App&, const std::vector<std::string>& urls) override { opened = urls; }
 
   bool started = false;
@@ -54,11 +57,11 @@ class Backend final : public Runtime {
   }
   void exit() override {}
 
-  Result<Json> query_window(std::string_view label, std::string_view command,
-                            const Json&) override {
-    queries.push_back(std::string(label) + " " + std::string(command));
-    return Json("answered");
+  WindowState* window_state(std::string_view label) override {
+    queries.push_back(std::string(label));
+    return label == "main" ? &main_window : nullptr;
   }
+  std::vector<std::string> window_labels() const override { return {"main"}; }
   void deliver_event(std::string_view label, const std::string& detail) override {
     delivered.push_back(std::string(label) + " " + detail);
   }
@@ -79,6 +82,7 @@ class Backend final : public Runtime {
   using Runtime::shell_world_scripts;
 
   std::vector<std::string> queries;
+  testing::FakeWindowState main_window;
   std::vector<std::string> delivered;
 };
 
@@ -101,6 +105,8 @@ Context test_context() {
   Context context;
   context.identifier = "com.example.app";
   context.package.name = "Example";
+  context.channel_name = "example";
+  context.local_scheme = "brivane-local";
   context.permissions = local_main_permissions();
   return context;
 }
@@ -149,7 +155,9 @@ TEST(Runtime, GivesPagesTheRelayFirstThenThePluginsScriptsAndHandsLinksToPlugins
   builder.plugin(std::make_unique<Recorder>("first"));
   Backend backend(std::move(builder), test_context());
   EXPECT_EQ(backend.shell_world_scripts(),
-            (std::vector<std::string>{page_channel::shell_world_script(), "/* first */"}));
+            (std::vector<std::string>{
+                page_channel::shell_world_script(page_channel::names_for("example")),
+                "/* first __example_invoke */"}));
   backend.open_urls({"brivane://a"});
   EXPECT_EQ(backend.plugin_as<Recorder>("first")->opened, std::vector<std::string>{"brivane://a"});
 }
@@ -170,7 +178,7 @@ TEST(CallingPageKind, IsLocalOnlyWhenTheViewAndThePagesOwnReportAgreeOnALocalAdd
        PageKind::kRemote},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(calling_page_kind(c.view, c.reported), c.expected) << c.view << " / " << c.reported;
+    EXPECT_EQ(calling_page_kind(c.view, c.reported, "brivane-local"), c.expected) << c.view << " / " << c.reported;
   }
 }
 
@@ -189,7 +197,7 @@ TEST(Runtime, AnswersPageMessagesThroughThePermissionSetAndTheCommandTables) {
        "error: Command plugin:app|name not allowed by ACL"},
       {request("plugin:app|version", {}, kLocal), kLocal,
        "error: Command plugin:app|version not allowed by ACL"},
-      {request("plugin:window|title", {}, kLocal), kLocal, R"("answered")"},
+      {request("plugin:window|title", {}, kLocal), kLocal, R"("Main")"},
       {request("plugin:tray|new", {}, kLocal), kLocal,
        "error: plugin:tray|new is not available on this platform"},
       {Json{{"args", Json::object()}}, kLocal, "error: malformed request"},
@@ -198,7 +206,7 @@ TEST(Runtime, AnswersPageMessagesThroughThePermissionSetAndTheCommandTables) {
   for (const auto& c : cases) {
     EXPECT_EQ(backend.ask(c.body, c.view), c.answer) << c.body.dump() << " from " << c.view;
   }
-  EXPECT_EQ(backend.queries, std::vector<std::string>{"main plugin:window|title"});
+  EXPECT_EQ(backend.queries, std::vector<std::string>{"main"});
 }
 
 TEST(Runtime, DecidesOnTheCommandBeforeItBoundsAndReadsTheArguments) {

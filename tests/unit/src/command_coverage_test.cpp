@@ -8,10 +8,8 @@
 namespace {
 
 struct NoWindows final : shell::WindowInspector {
-  shell::Result<nlohmann::json> window_query(std::string_view, std::string_view,
-                                             const nlohmann::json&) override {
-    return shell::Error{"no windows here"};
-  }
+  shell::WindowState* window_state(std::string_view) override { return nullptr; }
+  std::vector<std::string> window_labels() const override { return {}; }
 };
 
 struct NoEvents final : shell::PageEvents {

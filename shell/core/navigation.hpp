@@ -1,0 +1,36 @@
+// What a window does with a navigation its web view is about to make: every
+// navigation and new-window request of every frame comes here before it starts.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "shell/core/window.hpp"
+
+namespace shell {
+
+enum class NavigationType {
+  kOther,        // a link, a form, a script, a redirect, a reload
+  kHistoryStep,  // back or forward, restores from the page cache included
+  kNewWindow,    // window.open, target=_blank and the like
+};
+
+struct NavigationRequest {
+  NavigationType type = NavigationType::kOther;
+  std::optional<std::string_view> target;  // the address asked for, when the engine tells it
+  std::string_view shown;                  // the document the window shows now
+  std::string_view local_scheme;           // the application's local pages' scheme
+};
+
+enum class NavigationVerdict { kProceed, kCancel };
+
+// The window's answer. History steps meet the history guard first; every other
+// request with a target meets `policy` (the window's navigation callback; none lets
+// everything through). A new-window request never opens a window: a window has
+// exactly one web view, but the request still meets the policy, so a sign-in page
+// asked for that way still goes where the policy sends it. A target the URL parser
+// refuses is cancelled: the engine might read it as an address the policy never saw.
+NavigationVerdict decide_navigation(const NavigationRequest& request,
+                                    const NavigationCallback& policy);
+
+}  // namespace shell

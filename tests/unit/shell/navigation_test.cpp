@@ -1,0 +1,67 @@
+#include "shell/core/navigation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace shell {
+namespace {
+
+constexpr auto kProceed = NavigationVerdict::kProceed;
+constexpr auto kCancel = NavigationVerdict::kCancel;
+constexpr auto kOther = NavigationType::kOther;
+constexpr auto kHistory = NavigationType::kHistoryStep;
+constexpr auto kNewWindow = NavigationType::kNewWindow;
+
+TEST(DecideNavigation, TheGuardThePolicyAndNewWindows) {
+  constexpr const char* kApp = "https://app.example/";
+  constexpr const char* kLocal = "brivane-local://localhost/index.html";
+  struct Case {
+    const char* name;
+    NavigationType type;
+    std::optional<std::string_view> target;
+    std::string_view shown;
+    NavigationVerdict verdict;
+    std::vector<std::string> asked;  // what the policy saw
+  };
+  const Case cases[] = {
+      {"a link the policy keeps", kOther, "https://app.example/next", kApp, kProceed,
+       {"https://app.example/next"}},
+      {"a link the policy takes away", kOther, "https://accounts.google.com/x", kApp, kCancel,
+       {"https://accounts.google.com/x"}},
+      {"nothing to ask about", kOther, std::nullopt, kApp, kProceed, {}},
+      {"an address the parser refuses", kOther, "https://exa mple.com/", kApp, kCancel, {}},
+      {"a new window the policy keeps is still not opened", kNewWindow, "https://app.example/n",
+       kApp, kCancel, {"https://app.example/n"}},
+      {"a new window for a sign-in page goes to the policy", kNewWindow,
+       "https://accounts.google.com/x", kApp, kCancel, {"https://accounts.google.com/x"}},
+      {"a new window without an address", kNewWindow, std::nullopt, kApp, kCancel, {}},
+      {"back between web pages", kHistory, "https://app.example/a", kApp, kProceed,
+       {"https://app.example/a"}},
+      {"back from a web page to a local page", kHistory, kLocal, kApp, kCancel, {}},
+      {"back from a web page to another host of the local scheme", kHistory,
+       "brivane-local://other/", kApp, kCancel, {}},
+      {"back between local pages", kHistory, kLocal, kLocal, kProceed, {kLocal}},
+      {"a history step without an address", kHistory, std::nullopt, kApp, kCancel, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    const NavigationCallback policy = [&](const url::Url& target) {
+      asked.emplace_back(target.href());
+      return target.hostname() != "accounts.google.com";
+    };
+    EXPECT_EQ(decide_navigation({c.type, c.target, c.shown, "brivane-local"}, policy), c.verdict)
+        << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
+
+TEST(DecideNavigation, WithoutAPolicyEveryParsedNavigationProceeds) {
+  EXPECT_EQ(decide_navigation({kOther, "https://elsewhere.example/", "", "x"}, nullptr), kProceed);
+  EXPECT_EQ(decide_navigation({kNewWindow, "https://elsewhere.example/", "", "x"}, nullptr),
+            kCancel);
+}
+
+}  // namespace
+}  // namespace shell
