@@ -40,6 +40,20 @@ void Bridge::dispatch_text(std::string command, std::string_view args_text, Call
   run(invocation, reply);
 }
 
+void Bridge::dispatch_over_bound(std::string command, RequestBound bound, Caller caller,
+                                 const Reply& reply) {
+  if (command.size() > kRequestBounds.max_bytes) {
+    reply(Error{request_too_large_error()});
+    return;
+  }
+  Invocation invocation;
+  invocation.command = std::move(command);
+  invocation.caller = std::move(caller);
+  if (!authorize(invocation, reply)) return;
+  reply(Error{bound == RequestBound::kTooLarge ? request_too_large_error()
+                                               : request_too_deep_error()});
+}
+
 bool Bridge::authorize(Invocation& invocation, const Reply& reply) {
   const auto name = split_command(invocation.command);
   if (!name || !authority_) {

@@ -12,6 +12,7 @@
 
 #include "shell/core/commands.hpp"
 #include "shell/core/plugin.hpp"
+#include "shell/core/request_bounds.hpp"
 #include "shell/core/result.hpp"
 
 namespace shell {
@@ -34,6 +35,12 @@ class Bridge {
   // bounded (kRequestBounds) and read.
   void dispatch_text(std::string command, std::string_view args_text, Caller caller,
                      const Reply& reply);
+
+  // A request the page side found past a bound and sent as its command name alone:
+  // a command the caller may not make is refused as such, a permitted one gets the
+  // bound's error.
+  void dispatch_over_bound(std::string command, RequestBound bound, Caller caller,
+                           const Reply& reply);
 
  private:
   // Names the invocation's group and operation and asks the authority; false when

@@ -76,48 +76,68 @@ constexpr char kShellWorld[] = R"JS((() => {
     return deepest;
   };
   // The native side always answers {ok, value} or {ok: false, error}, so that an
-  // error text reaches the page whole, whatever characters it holds.
-  const send = (cmd, argsText) => {
-    if (bytesOf(cmd) + bytesOf(argsText) > maxBytes) return Promise.reject(new Error(tooLarge));
-    if (depthOf(argsText, maxDepth) > maxDepth) return Promise.reject(new Error(tooDeep));
-    return window.webkit.messageHandlers[$HANDLER]
-        .postMessage({cmd, args: argsText, page: location.href})
-        .then((reply) => {
-          if (reply && reply.ok === true) return reply.value;
-          throw new Error(reply && typeof reply.error === 'string' ? reply.error : malformed);
-        });
+  // error text reaches the page whole, whatever characters it holds. A request past
+  // a bound goes as its command name alone with the bound it passed: the native side
+  // decides on the command first, so a page hears the same refusal for a command it
+  // may not make whatever it sends with it.
+  const post = (message) =>
+    window.webkit.messageHandlers[$HANDLER].postMessage(message).then((reply) => {
+      if (reply && reply.ok === true) return reply.value;
+      throw new Error(reply && typeof reply.error === 'string' ? reply.error : malformed);
+    });
+  const postOverBound = (cmd, bound) => {
+    if (bytesOf(cmd) > maxBytes) return Promise.reject(new Error(tooLarge));
+    return post({cmd, args: null, page: location.href, bound});
   };
-  const post = (cmd, args) => {
+  const send = (cmd, argsText) => {
+    if (bytesOf(cmd) + bytesOf(argsText) > maxBytes) return postOverBound(cmd, 'large');
+    if (depthOf(argsText, maxDepth) > maxDepth) return postOverBound(cmd, 'deep');
+    return post({cmd, args: argsText, page: location.href});
+  };
+  const invokeFromShell = (cmd, args) => {
     let text;
     try { text = JSON.stringify(args ?? {}); } catch (error) { return Promise.reject(error); }
     return send(String(cmd), text);
   };
-  Object.defineProperty(window, $SHELL_FUNCTION, {value: post});
+  Object.defineProperty(window, $SHELL_FUNCTION, {value: invokeFromShell});
   const answer = (reply) =>
     document.dispatchEvent(new CustomEvent($REPLY_EVENT, {detail: JSON.stringify(reply)}));
+  const settle = (id, promise) => promise.then(
+      (value) => answer({id, ok: true, value: value ?? null}),
+      (error) => answer({id, ok: false, error: String((error && error.message) || error)}));
   // The page world's channel writes the id first; a refusal made before the request
   // is read still reaches its caller.
   const idOf = (detail) => {
     const found = /^\{"id":(\d{1,15}|"(?:[^"\\]|\\.){0,64}")[,}]/.exec(detail.slice(0, 200));
     return found ? JSON.parse(found[1]) : null;
   };
+  // The command name of a request too large or too deep to read, when it comes
+  // second, after the id, as the page world's channel writes it.
+  const commandOf = (detail) => {
+    const found = /^\{"id":(?:\d{1,15}|"(?:[^"\\]|\\.){0,64}"),"cmd":("(?:[^"\\]|\\.){0,512}")[,}]/
+        .exec(detail.slice(0, 1200));
+    return found ? JSON.parse(found[1]) : null;
+  };
   document.addEventListener($INVOKE_EVENT, (event) => {
     const detail = event.detail;
     if (typeof detail !== 'string') return;
-    const refuse = (error) => answer({id: idOf(detail), ok: false, error});
-    if (bytesOf(detail) > maxBytes) return refuse(tooLarge);
+    const id = idOf(detail);
+    const refuse = (error) => answer({id, ok: false, error});
     // One level more for the request object around the arguments.
-    if (depthOf(detail, maxDepth + 1) > maxDepth + 1) return refuse(tooDeep);
+    const bound = bytesOf(detail) > maxBytes ? 'large'
+        : depthOf(detail, maxDepth + 1) > maxDepth + 1 ? 'deep' : null;
+    if (bound !== null) {
+      const cmd = commandOf(detail);
+      if (cmd === null) return refuse(bound === 'large' ? tooLarge : tooDeep);
+      return settle(id, postOverBound(cmd, bound));
+    }
     let request;
     try { request = JSON.parse(detail); } catch (_) { return refuse(malformed); }
     if (request === null || typeof request !== 'object' || typeof request.cmd !== 'string' ||
         (request.args !== undefined && typeof request.args !== 'string')) {
       return refuse(malformed);
     }
-    const id = request.id;
-    send(request.cmd, request.args ?? '{}').then(
-      (value) => answer({id, ok: true, value: value ?? null}),
-      (error) => answer({id, ok: false, error: String((error && error.message) || error)}));
+    settle(request.id, send(request.cmd, request.args ?? '{}'));
   });
 })();)JS";
 

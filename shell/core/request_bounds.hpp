@@ -17,6 +17,9 @@ struct RequestBounds {
 
 inline constexpr RequestBounds kRequestBounds{};
 
+// Which bound a request went past.
+enum class RequestBound { kTooLarge, kTooDeep };
+
 // The errors a page sees for a request beyond the bounds.
 std::string request_too_large_error(const RequestBounds& bounds = kRequestBounds);
 std::string request_too_deep_error(const RequestBounds& bounds = kRequestBounds);

@@ -106,6 +106,15 @@ void Runtime::page_message(PageMessage message, const Reply& reply) {
           : std::string_view();
   caller.page_kind = calling_page_kind(message.view_uri, reported_page, context_.local_scheme);
   caller.page_url = std::move(message.view_uri);
+  // Past a bound, the page side sends the command name alone and which bound it was.
+  const auto bound = body.find("bound");
+  if (bound != body.end() && bound->is_string()) {
+    const std::string& which = bound->get_ref<const std::string&>();
+    const RequestBound passed =
+        which == "deep" ? RequestBound::kTooDeep : RequestBound::kTooLarge;
+    bridge_.dispatch_over_bound(cmd->get<std::string>(), passed, std::move(caller), reply);
+    return;
+  }
   bridge_.dispatch_text(cmd->get<std::string>(), args_text, std::move(caller), reply);
 }
 

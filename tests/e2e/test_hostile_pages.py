@@ -492,10 +492,13 @@ def test_the_web_application_gets_a_clear_error_for_too_much_and_exact_refusals(
         r = bounds_report(standin, "bounds", check)
         return r.param("ok"), json.loads(r.param("error"))
 
-    assert outcome("too-large") == ("false", TOO_LARGE)
+    # The command is decided first, whatever the request carries: one the web
+    # application may not make is refused as such, never for its size.
+    refused = "Command plugin:app|name not allowed by ACL"
+    assert outcome("too-large") == ("false", refused)
     for check, id in (("raw-deep-text", "deep-text"), ("raw-deep-inline", "deep-inline")):
         reply = json.loads(bounds_report(standin, "bounds", check).param("reply"))
-        assert reply == {"id": id, "ok": False, "error": TOO_DEEP}, check
+        assert reply == {"id": id, "ok": False, "error": refused}, check
     assert outcome("nul-name") == ("false", f"Command {NUL_NAME} not allowed by ACL")
     # The channel still answers, as it answers the web application: no.
     assert outcome("after") == ("false", "Command plugin:app|name not allowed by ACL")

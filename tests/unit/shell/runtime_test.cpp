@@ -111,6 +111,11 @@ Context test_context() {
   return context;
 }
 
+// As the shell's script world posts a request past a bound: the name alone.
+Json over_bound(const std::string& command, const char* bound, const char* page) {
+  return Json{{"cmd", command}, {"args", nullptr}, {"page", page}, {"bound", bound}};
+}
+
 // As the shell's script world posts it: the arguments as JSON text.
 Json request(const std::string& command, const Json& args, const char* page) {
   return Json{{"cmd", command}, {"args", args.dump()}, {"page", page}};
@@ -235,6 +240,18 @@ TEST(Runtime, DecidesOnTheCommandBeforeItBoundsAndReadsTheArguments) {
        kLocal, too_deep},
       {"a name too long to decide on", request_text(std::string(huge.size(), 'x'), "{}", kLocal),
        kLocal, too_large},
+      // What the page side sends for a request past a bound: the name alone.
+      {"a refused command sent past a bound", over_bound("plugin:app|name", "large", kRemote),
+       kRemote, "error: Command plugin:app|name not allowed by ACL"},
+      {"a refused command sent past the depth bound",
+       over_bound("plugin:app|name", "deep", kRemote), kRemote,
+       "error: Command plugin:app|name not allowed by ACL"},
+      {"a permitted command sent past a bound", over_bound("plugin:app|name", "large", kLocal),
+       kLocal, too_large},
+      {"a permitted command sent past the depth bound",
+       over_bound("plugin:app|name", "deep", kLocal), kLocal, too_deep},
+      {"an unknown command sent past a bound", over_bound("plugin:nobody|x", "deep", kLocal),
+       kLocal, "error: Command plugin:nobody|x not allowed by ACL"},
       {"the refusal holds the whole name, NUL and all", request(nul_name, {}, kLocal), kLocal,
        "error: Command " + nul_name + " not allowed by ACL"},
       {"arguments that are not an object", request_text("plugin:app|name", "[1]", kLocal), kLocal,
