@@ -2,9 +2,10 @@
 // IdnaMappingTable differs from the one built into the ICU we link, and that can be put
 // right by mapping them before ICU runs. Input: the mapping table as JSON, an array of
 // [code point or [first, last], status, mapping?] with status 1 mapped, 2 valid,
-// 3 disallowed, 6 deviation, 7 ignored. Not part of the normal build
-// (`ninja idna_table_gen`); rerun it when ICU or the table changes:
-//   idna_table_gen mappingTable.json VERSION > url/idna_table.inc
+// 3 disallowed, 6 deviation, 7 ignored (url/data/idna_mapping_json.py writes it from
+// the Unicode Consortium's IdnaMappingTable.txt). Rerun it when ICU or the table
+// changes; a unit test compares its output with the checked-in table:
+//   idna_table_gen url/data/idna_mapping_VERSION.json VERSION > url/idna_table.inc
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
 #include <unicode/unorm2.h>

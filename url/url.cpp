@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "url/ascii.hpp"
 #include "url/encoding.hpp"
@@ -158,17 +160,20 @@ std::string_view Parser::prepare(std::string_view input) {
     tab_or_newline = tab_or_newline || is_tab_or_newline(c);
     non_ascii = non_ascii || b >= 0x80;
   }
-  if (tab_or_newline) {
-    cleaned_.reserve(input.size());
-    for (const char c : input) {
-      if (!is_tab_or_newline(c)) cleaned_.push_back(c);
-    }
-    input = cleaned_;
-  }
-  // The parser works on scalar values; bytes that are not UTF-8 are read as the
-  // Encoding Standard's decoder reads them.
+  // The parser works on scalar values: the bytes are read as the Encoding Standard's
+  // UTF-8 decoder reads them before the URL parser sees them, so a tab or newline
+  // inside a broken sequence ends it rather than being skipped over.
   if (non_ascii && !is_valid_utf8(input)) {
     cleaned_ = utf8_decode_lossy(input);
+    input = cleaned_;
+  }
+  if (tab_or_newline) {
+    std::string stripped;
+    stripped.reserve(input.size());
+    for (const char c : input) {
+      if (!is_tab_or_newline(c)) stripped.push_back(c);
+    }
+    cleaned_ = std::move(stripped);
     input = cleaned_;
   }
   return input;

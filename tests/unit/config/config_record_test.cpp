@@ -10,13 +10,21 @@
 namespace brivane {
 namespace {
 
+// The identity as the build read it from config/ (cmake/Identity.cmake), so that the
+// parsed record is checked against the build's own reading, not against a copy.
+constexpr const char* kProductName = BRIVANE_EXPECTED_PRODUCT_NAME;
+constexpr const char* kVersion = BRIVANE_EXPECTED_VERSION;
+constexpr const char* kIdentifier = BRIVANE_EXPECTED_IDENTIFIER;
+constexpr const char* kUrlScheme = BRIVANE_EXPECTED_URL_SCHEME;
+constexpr const char* kPackageName = BRIVANE_EXPECTED_PACKAGE_NAME;
+
 TEST(ConfigRecord, TheCompiledInRecordHoldsTheProjectsValues) {
   auto parsed = parse_config_record(config_record_text());
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   const ConfigRecord& record = parsed.value();
-  EXPECT_EQ(record.product_name, "Brivane");
-  EXPECT_EQ(record.version, "0.1.0");
-  EXPECT_EQ(record.identifier, "com.talvent.brivane.desktop");
+  EXPECT_EQ(record.product_name, kProductName);
+  EXPECT_EQ(record.version, kVersion);
+  EXPECT_EQ(record.identifier, kIdentifier);
   EXPECT_FALSE(record.main_executable_name.has_value());
   // The folder that really holds the local pages, relative to config/.
   EXPECT_EQ(record.front_end_directory, "../pages");
@@ -39,7 +47,8 @@ TEST(ConfigRecord, PluginSettingsHoldOnlyTheDeepLinkSchemes) {
   EXPECT_EQ(record.value().plugins.size(), 1u);
   const nlohmann::json* deep_link = record.value().plugin_settings("deep-link");
   ASSERT_NE(deep_link, nullptr);
-  EXPECT_EQ(*deep_link, nlohmann::json::parse(R"({"desktop": {"schemes": ["brivane"]}})"));
+  const nlohmann::json expected = {{"desktop", {{"schemes", nlohmann::json::array({kUrlScheme})}}}};
+  EXPECT_EQ(*deep_link, expected) << deep_link->dump();
   EXPECT_EQ(record.value().plugin_settings("opener"), nullptr);
   EXPECT_EQ(record.value().plugin_settings("menu"), nullptr);
 }
@@ -56,10 +65,14 @@ TEST(ConfigRecord, RefusesRecordsThatAreMalformed) {
 TEST(PackageInfo, IsParsedWithItsSemanticVersion) {
   auto info = parse_package_info(package_info_text());
   ASSERT_TRUE(info.ok()) << info.error().message;
-  EXPECT_EQ(info.value().name, "Brivane");
-  EXPECT_EQ(info.value().package_name, "brivane-desktop");
+  EXPECT_EQ(info.value().name, kProductName);
+  EXPECT_EQ(info.value().package_name, kPackageName);
   EXPECT_EQ(info.value().authors, "you");
-  EXPECT_EQ(info.value().version, (shell::Version{0, 1, 0, "", ""}));
+  const shell::Version& version = info.value().version;
+  EXPECT_EQ(version.to_string(), kVersion);
+  EXPECT_EQ(version.major, BRIVANE_EXPECTED_VERSION_MAJOR);
+  EXPECT_EQ(version.minor, BRIVANE_EXPECTED_VERSION_MINOR);
+  EXPECT_EQ(version.patch, BRIVANE_EXPECTED_VERSION_PATCH);
   auto bad = parse_package_info(
       R"({"name": "B", "version": "0.1", "authors": "", "description": "", "package_name": "b"})");
   ASSERT_FALSE(bad.ok());
@@ -68,8 +81,8 @@ TEST(PackageInfo, IsParsedWithItsSemanticVersion) {
 
 TEST(Context, IsBuiltOnABuilderThreadWithEverythingCompiledIn) {
   const shell::Context context = build_context_on_builder_thread();
-  EXPECT_EQ(context.product_name, "Brivane");
-  EXPECT_EQ(context.identifier, "com.talvent.brivane.desktop");
+  EXPECT_EQ(context.product_name, kProductName);
+  EXPECT_EQ(context.identifier, kIdentifier);
   // The names the shell makes the page channel, the local scheme and the download
   // workspaces from; the web application and stored files rely on them.
   EXPECT_EQ(context.channel_name, "brivane");

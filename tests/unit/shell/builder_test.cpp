@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace shell {
 namespace {
 
@@ -26,13 +28,16 @@ class EmptyApp final : public App {
 TEST(RunSetupHook, ASucceedingHookRunsOnceAndReturns) {
   EmptyApp app;
   int runs = 0;
+  const App* handed = nullptr;
   run_setup_hook(
-      [&](App&) {
+      [&](App& given) {
         ++runs;
+        handed = &given;
         return success();
       },
       app);
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(handed, &app);
 }
 
 TEST(RunSetupHookDeathTest, AFailingHookEndsTheProcessWithItsReason) {
@@ -42,8 +47,9 @@ TEST(RunSetupHookDeathTest, AFailingHookEndsTheProcessWithItsReason) {
     if (!window) return window.error();
     return success();
   };
-  EXPECT_DEATH(run_setup_hook(hook, app),
-               "^Failed to setup app: the system refused to create the window\n$");
+  // A fatal error: the message alone on standard error, then an abort.
+  EXPECT_EXIT(run_setup_hook(hook, app), testing::KilledBySignal(SIGABRT),
+              "^Failed to setup app: the system refused to create the window\n$");
 }
 
 }  // namespace

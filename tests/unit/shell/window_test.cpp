@@ -21,7 +21,25 @@ TEST(CentredPosition, FollowsTheDisplayAndRoundsAsDescribed) {
       {"work area below a top bar", {0, 25, 1920, 1055}, 1, {1280, 820}, {}, {}, {320, 142}},
       {"odd remainder halves toward zero", {0, 0, 1921, 1081}, 1, {1280, 820}, {}, {}, {320, 130}},
       {"scale 2: pixels then points", {0, 0, 3840, 2160}, 2, {1280, 820}, {}, {}, {320, 130}},
-      {"scale 1.5 rounds the size", {0, 0, 2880, 1620}, 1.5, {1280, 820}, {}, {}, {320, 130}},
+      {"scale 1.5, whole pixels", {0, 0, 2880, 1620}, 1.5, {1280, 820}, {}, {}, {320, 130}},
+      // 1003 x 1.25 = 1253.75 px rounds up to 1254: (2001 - 1254) / 2 = 373; cut down
+      // to 1253 it would be 374. Likewise 603 x 1.25 = 753.75 -> 754: 223, not 224.
+      {"scale 1.25 rounds a size up to the nearest pixel",
+       {0, 0, 2001, 1201},
+       1.25,
+       {1003, 603},
+       {},
+       {},
+       {373 / 1.25, 223 / 1.25}},
+      // 1281 x 1.25 = 1601.25 px rounds down to 1601: (2001 - 1601) / 2 = 200; rounded
+      // up to 1602 it would be 199. 821 x 1.25 = 1026.25 -> 1026: 87, not 86.
+      {"scale 1.25 rounds a size down to the nearest pixel",
+       {0, 0, 2001, 1200},
+       1.25,
+       {1281, 821},
+       {},
+       {},
+       {200 / 1.25, 87 / 1.25}},
       {"work area smaller than the window overhangs equally",
        {0, 0, 1024, 700},
        1,

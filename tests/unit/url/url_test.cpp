@@ -102,7 +102,8 @@ TEST(Url, DefaultConstructedIsEmpty) {
 }  // namespace
 
 // Input bytes that are not UTF-8 are read as U+FFFD, one per maximal invalid subpart,
-// before parsing; in a domain that makes the host invalid.
+// before parsing; in a domain that makes the host invalid. The decoding comes before
+// tabs and newlines are removed, so one of them inside a sequence breaks it.
 TEST(Url, BytesThatAreNotUtf8) {
   const struct {
     const char* input;
@@ -115,6 +116,11 @@ TEST(Url, BytesThatAreNotUtf8) {
       {"sc://h\xFF/", "sc://h%EF%BF%BD/"},
       {"http://a\xFF/", nullptr},
       {"http://a/\xC3\xA9", "http://a/%C3%A9"},
+      {"http://\xC3\t\xA9.com/", nullptr},
+      {"http://a/\xC3\t\xA9", "http://a/%EF%BF%BD%EF%BF%BD"},
+      {"http://a/\xE2\n\x82\xAC", "http://a/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+      {"http://a/\xE2\x82\xAC\r\n\xFF", "http://a/%E2%82%AC%EF%BF%BD"},
+      {"http://\xC3\xA9\t.com/", "http://xn--9ca.com/"},
   };
   for (const auto& c : cases) {
     const auto parsed = url::parse(c.input);
