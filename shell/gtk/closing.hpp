@@ -1,10 +1,14 @@
-// Closing a window asks its page first (beforeunload, then pagehide and unload), puts the
-// page's "leave this page?" question up as a native dialog, and closes once the page
-// agrees, or after a short bound when the page does not answer.
+// The GTK side of closing a window (shell/core/closing.hpp decides): the window's delete
+// event, the view's close and script-dialog signals and the bound's timer are told to
+// the negotiation, its steps carried out on the window, the view and a native question.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include "shell/core/closing.hpp"
+#include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/webkit_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -13,33 +17,43 @@ class ClosingView {
   // Every close of `window`, whatever asks for it, goes through its delete event;
   // `view` is the window's web view.
   ClosingView(GtkWindow* window, WebKitWebView* view);
-  ~ClosingView();
   ClosingView(const ClosingView&) = delete;
   ClosingView& operator=(const ClosingView&) = delete;
 
-  // How long a page that neither agrees nor asks may keep its window open.
-  static constexpr guint kBoundSeconds = 5;
-  // How long the application outlives a closed window, for the page's unload handlers.
-  static constexpr guint kUnloadGraceMs = 500;
-
  private:
-  static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer self);
-  static void on_close(WebKitWebView* view, gpointer self);
-  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
-  static void on_answer(GtkDialog* question, gint response, gpointer self);
+  // The question's dialog: taken down when this goes, unless GTK took it down with the
+  // window first.
+  class Question {
+   public:
+    Question() = default;
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+    ~Question() { reset(); }
+    void reset(GtkWidget* dialog = nullptr);
 
-  void ask_page();
-  void close_now();
+   private:
+    glib::WeakPtr<GtkWidget> dialog_;
+  };
+
+  static gboolean on_delete(GtkWidget* window, GdkEvent* event, ClosingView* self);
+  static void on_close(WebKitWebView* view, ClosingView* self);
+  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                   ClosingView* self);
+  static void on_answer(GtkDialog* question, gint response, ClosingView* self);
+
+  void carry_out(ClosingStep step);
   void arm_bound();
-  void stop_bound();
+  void show_question();
+  void close_with_grace();
 
-  GtkWindow* window_;
-  WebKitWebView* view_;
-  bool asking_ = false;   // the page has been asked and has not refused
-  bool closing_ = false;  // the window is going
-  guint bound_ = 0;
-  WebKitScriptDialog* pending_ = nullptr;  // the page's question while it is up
-  GtkWidget* question_ = nullptr;
+  CloseNegotiation negotiation_;
+  glib::WeakPtr<GtkWindow> window_;
+  glib::WeakPtr<WebKitWebView> view_;
+  glib::Timeout bound_;
+  ScriptDialogPtr pending_;  // the page's question while it is up
+  Question question_;
+  glib::SignalConnection answer_;
+  glib::SignalConnections connections_;
 };
 
 }  // namespace shell::gtk

@@ -1,14 +1,17 @@
-// The page gets the first refusal on every key press, as in browsers: the window's
-// accelerators (the menu's shortcuts) act only on keys the focused widget leaves alone.
+// The GTK side of the key order (shell/core/key_routing.hpp decides): key presses and the
+// mouse's side buttons described to the core, its order carried out.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/glib/glib_ptr.hpp"
+
 namespace shell::gtk {
 
-// `view` is the window's child. The mouse's back and forward buttons (8 and 9) over it
-// walk its history.
-void route_input_to_page_first(GtkWindow* window, WebKitWebView* view);
+// `view` is the window's child. The handlers stay connected while `connections` holds
+// them.
+void route_input_to_page_first(GtkWindow* window, WebKitWebView* view,
+                               glib::SignalConnections& connections);
 
 }  // namespace shell::gtk

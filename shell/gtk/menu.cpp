@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/closing.hpp"
 #include "shell/core/linux_menu.hpp"
 #include "shell/gtk/window_state.hpp"
 #include "shell/glib/glib_ptr.hpp"
@@ -86,12 +87,18 @@ void activate(GSimpleAction*, GVariant*, gpointer data) {
 }
 
 void quit(GSimpleAction*, GVariant*, gpointer app) {
-  // Each window closes as its close button would, asking its page first; the loop
-  // ends with the last one and g_application_run returns 0.
-  GList* windows = g_list_copy(gtk_application_get_windows(GTK_APPLICATION(app)));
-  if (windows == nullptr) g_application_quit(G_APPLICATION(app));
-  for (GList* w = windows; w != nullptr; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
-  g_list_free(windows);
+  // The loop ends with the last window and g_application_run returns 0.
+  const glib::GListPtr windows(g_list_copy(gtk_application_get_windows(GTK_APPLICATION(app))));
+  switch (quit_step(g_list_length(windows.get()))) {
+    case QuitStep::kEndNow:
+      g_application_quit(G_APPLICATION(app));
+      return;
+    case QuitStep::kCloseEachWindow:
+      for (GList* w = windows.get(); w != nullptr; w = w->next) {
+        gtk_window_close(GTK_WINDOW(w->data));
+      }
+      return;
+  }
 }
 
 struct ActionEntry {

@@ -146,7 +146,7 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
-  route_input_to_page_first(window_, view_);
+  route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
   closing_ = std::make_unique<ClosingView>(window_, view_);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);

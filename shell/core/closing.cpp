@@ -1,0 +1,71 @@
+#include "shell/core/closing.hpp"
+
+#include "shell/core/translate.hpp"
+
+namespace shell {
+
+ClosingStep CloseNegotiation::close_requested() {
+  // A second request while the page decides, or while its question is up, adds nothing.
+  if (closing_ || asking_) return ClosingStep::kNothing;
+  if (question_up_) {
+    // The page asks about leaving for a navigation of its own. Asking it to close now
+    // would start the bound behind the user's back; the answer decides instead.
+    close_waiting_ = true;
+    return ClosingStep::kNothing;
+  }
+  asking_ = true;
+  return ClosingStep::kAskPage;
+}
+
+ClosingStep CloseNegotiation::question_arrived() {
+  // One question at a time; a further one is left to the web view's own handling.
+  if (question_up_) return ClosingStep::kNothing;
+  question_up_ = true;
+  return ClosingStep::kShowQuestion;
+}
+
+ClosingStep CloseNegotiation::question_answered(bool leave) {
+  if (!question_up_) return ClosingStep::kNothing;
+  question_up_ = false;
+  if (asking_) {
+    if (leave) return ClosingStep::kArmBound;
+    asking_ = false;  // the next close asks again
+    return ClosingStep::kNothing;
+  }
+  if (close_waiting_) {
+    close_waiting_ = false;
+    if (!leave) return ClosingStep::kNothing;
+    asking_ = true;
+    return ClosingStep::kAskPage;
+  }
+  return ClosingStep::kNothing;
+}
+
+ClosingStep CloseNegotiation::page_closed() {
+  // A page's own window.close() is not a request of the user's: the window stays.
+  if (closing_ || !asking_) return ClosingStep::kNothing;
+  closing_ = true;
+  return ClosingStep::kCloseWithGrace;
+}
+
+ClosingStep CloseNegotiation::bound_expired() {
+  // The bound runs only for a page that has been asked, and never while the user decides.
+  if (closing_ || !asking_ || question_up_) return ClosingStep::kNothing;
+  closing_ = true;
+  return ClosingStep::kTerminateAndClose;
+}
+
+LeaveQuestion leave_question() {
+  return {
+      tr("Are you sure you want to leave this page?"),
+      tr("Changes you made may not be saved."),
+      tr("_Stay"),
+      tr("_Leave"),
+  };
+}
+
+QuitStep quit_step(std::size_t open_windows) {
+  return open_windows == 0 ? QuitStep::kEndNow : QuitStep::kCloseEachWindow;
+}
+
+}  // namespace shell

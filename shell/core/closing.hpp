@@ -1,0 +1,74 @@
+// Closing a window asks its page first (beforeunload, then pagehide and unload), puts the
+// page's "leave this page?" question to the user, and closes once the page agrees, or
+// after a short bound when the page neither agrees nor asks. The backend reports what
+// happened and carries out the step answered.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace shell {
+
+enum class ClosingStep {
+  kNothing,
+  // Arm the bound and ask the page whether it may close.
+  kAskPage,
+  // Stop the bound (the user decides now, however long that takes) and put the page's
+  // question up with leave_question()'s texts.
+  kShowQuestion,
+  // The user chose to leave: the page's unload handlers run now, within a new bound.
+  kArmBound,
+  // The page is stuck: end its web process, whose unload will never come, and close
+  // with the grace.
+  kTerminateAndClose,
+  // Stop the bound and close the window; the application outlives it by the unload
+  // grace.
+  kCloseWithGrace,
+};
+
+class CloseNegotiation {
+ public:
+  // How long a page that neither agrees nor asks may keep its window open.
+  static constexpr std::chrono::seconds kBound{5};
+  // The page's pagehide and unload handlers run in its process once the view is gone;
+  // what they hand the network process (a cookie, a beacon) needs that process a moment
+  // longer than the window, so the application stays for this long.
+  static constexpr std::chrono::milliseconds kUnloadGrace{500};
+
+  // The user asked for the window to close: its title bar, Close Window, Quit.
+  ClosingStep close_requested();
+  // The page asks whether it may be left (its beforeunload handler refused).
+  ClosingStep question_arrived();
+  // The user answered the page's question.
+  ClosingStep question_answered(bool leave);
+  // The view's close signal: the page agreed, or the page called window.close() itself.
+  ClosingStep page_closed();
+  ClosingStep bound_expired();
+
+  // Whether the window is going; nothing stops it any more.
+  bool closing() const { return closing_; }
+
+ private:
+  bool asking_ = false;         // the page has been asked and has not refused
+  bool question_up_ = false;    // the page's question waits for the user
+  bool close_waiting_ = false;  // asked for while a question not of ours was up
+  bool closing_ = false;
+};
+
+// The texts of the page's question, in the user's language. Stay is the default answer;
+// both carry a mnemonic.
+struct LeaveQuestion {
+  const char* title;
+  const char* detail;
+  const char* stay;
+  const char* leave;
+};
+LeaveQuestion leave_question();
+
+// Quit closes every window as its close button would, so each page is asked and may
+// keep its window; the application ends with the last window, or at once when none is
+// open.
+enum class QuitStep { kEndNow, kCloseEachWindow };
+QuitStep quit_step(std::size_t open_windows);
+
+}  // namespace shell
