@@ -14,7 +14,7 @@
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
-#include "shell/gtk/error_page.hpp"
+#include "shell/gtk/page_recovery.hpp"
 
 namespace shell::gtk {
 
