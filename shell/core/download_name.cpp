@@ -108,8 +108,8 @@ Result<std::string> place_without_overwrite(const std::string& from, const std::
   return Error{"the download could not be saved: every name is taken"};
 }
 
-Result<std::string> make_download_workspace(const std::string& folder) {
-  std::string path = join(folder, ".brivane-download-XXXXXX");
+Result<std::string> make_download_workspace(const std::string& folder, std::string_view prefix) {
+  std::string path = join(folder, std::string(prefix) + "XXXXXX");
   std::vector<char> buffer(path.begin(), path.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) {

@@ -25,8 +25,9 @@ Result<std::string> place_without_overwrite(const std::string& from, const std::
                                             std::string_view name);
 
 // A new folder of this process's own inside `folder` for a download in progress, so
-// that nothing under a final name ever holds a partial file.
-Result<std::string> make_download_workspace(const std::string& folder);
+// that nothing under a final name ever holds a partial file. Its name starts with
+// `prefix` (hidden when that starts with a dot).
+Result<std::string> make_download_workspace(const std::string& folder, std::string_view prefix);
 
 // Removes a download's workspace and what is in it (one level: the partial file).
 void remove_download_workspace(const std::string& workspace);

@@ -1,27 +1,29 @@
 #include "shell/core/error_page.hpp"
 
+#include "shell/core/translate.hpp"
+
 namespace shell {
 
 std::string_view failure_reason(LoadFailure failure) {
   switch (failure) {
     case LoadFailure::kOffline:
-      return "This computer is not connected to a network.";
+      return tr("This computer is not connected to a network.");
     case LoadFailure::kHostNotFound:
-      return "The server's name could not be found.";
+      return tr("The server's name could not be found.");
     case LoadFailure::kRefused:
-      return "The server refused the connection.";
+      return tr("The server refused the connection.");
     case LoadFailure::kUnreachable:
-      return "The network has no way to the server.";
+      return tr("The network has no way to the server.");
     case LoadFailure::kTimedOut:
-      return "The server took too long to answer.";
+      return tr("The server took too long to answer.");
     case LoadFailure::kInsecure:
-      return "The connection is not secure: the server's certificate could not be trusted.";
+      return tr("The connection is not secure: the server's certificate could not be trusted.");
     case LoadFailure::kCrashed:
-      return "The page stopped working twice in a short time.";
+      return tr("The page stopped working twice in a short time.");
     case LoadFailure::kOther:
       break;
   }
-  return "The page could not be loaded.";
+  return tr("The page could not be loaded.");
 }
 
 bool retries_by_itself(LoadFailure failure) { return failure != LoadFailure::kCrashed; }
@@ -70,6 +72,27 @@ button { font: inherit; padding: 0.45em 1.4em; border-radius: 6px; border: 1px s
   button { background: #3584e4; border-color: #3584e4; }
 })";
 
+// A text with "{product}" and "{host}" put in, in one pass: whole sentences go to the
+// catalogue, so that a language may order them its own way.
+std::string with_names(std::string_view text, std::string_view product, std::string_view host) {
+  constexpr std::string_view kProduct = "{product}";
+  constexpr std::string_view kHost = "{host}";
+  std::string filled;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with(kProduct)) {
+      filled += product;
+      at += kProduct.size();
+    } else if (rest.starts_with(kHost)) {
+      filled += host;
+      at += kHost.size();
+    } else {
+      filled += text[at++];
+    }
+  }
+  return filled;
+}
+
 }  // namespace
 
 std::string error_page_html(const ErrorPage& page) {
@@ -77,7 +100,8 @@ std::string error_page_html(const ErrorPage& page) {
   const std::string product = escape_html(page.product);
   const std::string host = escape_html(page.host);
   const std::string heading =
-      crashed ? product + " can't show " + host : product + " can't reach " + host;
+      with_names(crashed ? tr("{product} can't show {host}") : tr("{product} can't reach {host}"),
+                 product, host);
 
   std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
   html += heading;
@@ -96,10 +120,11 @@ std::string error_page_html(const ErrorPage& page) {
   html += "<p><button id=\"retry\" type=\"button\" autofocus data-address=\"";
   html += escape_html(page.address);
   html += "\" onclick=\"location.replace(this.dataset.address)\">";
-  html += crashed ? "Reload" : "Retry";
+  html += crashed ? tr("Reload") : tr("Retry");
   html += "</button></p>\n";
   if (retries_by_itself(page.failure)) {
-    html += "<p class=\"note\">" + product + " tries again by itself.</p>\n";
+    html += "<p class=\"note\">" +
+            with_names(tr("{product} tries again by itself."), product, host) + "</p>\n";
   }
   html += "</main></body></html>\n";
   return html;

@@ -1,10 +1,16 @@
-// When a window's page cannot be shown: how long to wait before each retry of a failed
-// load, and what to do when the page's web process dies. The backend reports what
-// happened and shows the error page or arms a timer as answered.
+// When a window's page cannot be shown: which failed loads get the application's
+// error page, how long to wait before each retry, and what to do when the page's web
+// process dies. The backend reports its view's main-frame loads and carries out the
+// answers: it shows the error page, arms or stops its retry timer, reloads.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/core/error_page.hpp"
 
 namespace shell {
 
@@ -12,36 +18,80 @@ namespace shell {
 // seconds at first, doubling, never more than a minute.
 std::chrono::seconds retry_delay(unsigned failures);
 
+// Why a main-frame load failed, in the backend's terms mapped to these.
+enum class LoadError {
+  kCancelled,        // stopped: by the user, by a newer load, or it became a download
+  kInsecure,         // TLS: the certificate or the handshake
+  kNameNotResolved,  // the host's name did not resolve
+  kRefused,          // the connection was refused
+  kTimedOut,
+  kUnreachable,  // no route to the network or the host
+  kNetwork,      // another failure of the connection or the network layer
+  kNotNetwork,   // content that cannot be shown, a policy's refusal, ...: no retry mends it
+};
+
+// The failure the error page names, or nullopt when the error page is not for it:
+// failures the page did not cause and a retry may mend.
+std::optional<LoadFailure> network_failure(LoadError error, bool network_available);
+
+// What the backend does next.
+struct RecoveryStep {
+  enum class Action { kNone, kReload, kShowErrorPage };
+  Action action = Action::kNone;
+  ErrorPage page;  // what kShowErrorPage shows, at page.address
+  // Arm the retry timer for this long (replacing one that runs); a reload when it fires.
+  std::optional<std::chrono::seconds> retry_after;
+  bool stop_retry = false;  // stop a retry timer that runs
+};
+
 class PageRecovery {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using NetworkAvailable = std::function<bool()>;
   // A second death within this time of the first is not reloaded again.
   static constexpr std::chrono::seconds kCrashWindow{30};
 
-  explicit PageRecovery(Clock clock = &std::chrono::steady_clock::now);
+  // `product` names the application on its error page.
+  explicit PageRecovery(std::string product, Clock clock = &std::chrono::steady_clock::now);
 
-  // A main-frame load failed before anything of it was shown: the error page goes up
-  // and the load is retried after the answer.
-  std::chrono::seconds load_failed();
+  // The view's main-frame loads: one started for `uri`, its document committed, it
+  // ended (after a failure too).
+  void load_started(std::string_view uri);
+  RecoveryStep load_committed();
+  void load_finished();
 
-  // A document other than the error page has been committed.
-  void page_shown();
+  // A main-frame load of `uri` failed; `detail` is the network layer's own words.
+  // Only a load of an http(s) address that failed for a network reason before its
+  // document was shown gets the error page, and a retry after the answer.
+  RecoveryStep load_failed(std::string_view uri, LoadError error, std::string_view detail,
+                           const NetworkAvailable& network_available);
+
+  // The page's web process died (not ended on purpose by the application) while the
+  // view showed `uri`: reloaded once, the error page when it dies again soon.
+  RecoveryStep web_process_gone(std::string_view uri);
 
   // Whether the error page of a failed load is up, so that the network coming back
   // should retry at once.
   bool waiting_for_network() const { return showing_ == Showing::kLoadError; }
 
-  enum class AfterCrash { kReload, kShowErrorPage };
-  AfterCrash web_process_gone();
-
  private:
   enum class Showing { kPage, kLoadError, kCrashError };
+  // The error page's own load, told apart from every other: asked for at an address,
+  // then started there. Any other load's start, or its end without a document, ends
+  // it, so that only the error page's own commit counts as the error page.
+  enum class ErrorPageLoad { kNone, kAsked, kStarted };
 
+  RecoveryStep show_error_page(std::string_view uri, LoadFailure failure, std::string_view detail);
+
+  std::string product_;
   Clock clock_;
   Showing showing_ = Showing::kPage;
   unsigned failures_ = 0;
   bool crashed_before_ = false;
   std::chrono::steady_clock::time_point last_crash_{};
+  bool committed_ = false;  // the load under way has shown its document
+  ErrorPageLoad error_page_load_ = ErrorPageLoad::kNone;
+  std::string error_page_address_;
 };
 
 }  // namespace shell

@@ -232,9 +232,26 @@ class GtkApp final : public Runtime {
     appearance_ =
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
     auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
+    // Saved files are opened and shown through the opener. Its words may hold the
+    // file's name, which the page chose: the diagnostic leaves them out.
+    auto opener = [this] { return plugin_as<plugins::Opener>("opener"); };
+    auto told = [](const char* failure) {
+      return [failure](Result<void> outcome) {
+        if (!outcome) diagnose(failure);
+      };
+    };
     downloads_ = std::make_unique<Downloads>(
-        G_APPLICATION(app_.get()), web_context_.get(), own_origin, [this](const std::string& path) {
-          if (auto* opener = plugin_as<plugins::Opener>("opener")) opener->reveal_item_in_dir(path);
+        G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
+        [opener, told](const std::string& path) {
+          const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+          if (auto* found = opener(); found != nullptr && uri) {
+            found->open_url(uri.get(), told("a saved download could not be opened"));
+          }
+        },
+        [opener, told](const std::string& path) {
+          if (auto* found = opener(); found != nullptr) {
+            found->reveal_item_in_dir(path, told("a saved download could not be shown"));
+          }
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ = std::make_unique<PagePermissions>(app_.get(), web_context_.get(),

@@ -1,16 +1,18 @@
-// Downloads: only the windows' own pages may save files. A download is written into
-// a private folder of its own and moved into the user's download folder under a
-// name that is free, so no file there is ever replaced or removed; the desktop is
-// told when it is done or why it failed.
+// Carries out shell::Downloads with WebKit's downloads and GIO's notifications: the
+// rules, names, folders and texts are the core's.
 #pragma once
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+
+#include "shell/core/downloads.hpp"
+#include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -18,34 +20,42 @@ class Downloads {
  public:
   // The origin whose pages may download in the window of `view`, if any.
   using OwnOrigin = std::function<std::optional<std::string>(WebKitWebView* view)>;
-  // Shows a file selected in the file manager.
-  using Reveal = std::function<void(const std::string& path)>;
+  // Opens a file with its default application, or shows it selected in the file manager.
+  using OpenFile = std::function<void(const std::string& path)>;
 
-  Downloads(GApplication* app, WebKitWebContext* context, OwnOrigin own_origin, Reveal reveal);
-  ~Downloads();
+  Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
+            OwnOrigin own_origin, OpenFile open, OpenFile reveal);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
  private:
-  struct Transfer;
+  struct Transfer {
+    Downloads* owner = nullptr;
+    shell::Downloads::Id id = 0;
+    glib::SignalConnections connections;
+  };
 
-  static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
-                                        gpointer transfer);
-  static void on_failed(WebKitDownload* download, GError* error, gpointer transfer);
-  static void on_finished(WebKitDownload* download, gpointer transfer);
-  static void on_open(GSimpleAction* action, GVariant* path, gpointer self);
-  static void on_reveal(GSimpleAction* action, GVariant* path, gpointer self);
+  static void on_started(WebKitWebContext* context, WebKitDownload* download, Downloads* self);
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested,
+                                        Transfer* transfer);
+  static void on_failed(WebKitDownload* download, GError* error, Transfer* transfer);
+  static void on_finished(WebKitDownload* download, Transfer* transfer);
+  static void on_open(GSimpleAction* action, GVariant* path, Downloads* self);
+  static void on_reveal(GSimpleAction* action, GVariant* path, Downloads* self);
 
-  void notify_saved(const std::string& path);
-  void notify_failed(const std::string& name, const std::string& reason);
+  void send(const DownloadNotice& notice);
 
   GApplication* app_;
-  WebKitWebContext* context_;
+  shell::Downloads core_;
   OwnOrigin own_origin_;
-  Reveal reveal_;
-  std::set<std::string> saved_;  // only these may be opened or shown from a notification
-  unsigned next_id_ = 1;
+  OpenFile open_;
+  OpenFile reveal_;
+  std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
+  // Left in the application when this goes, then without a handler: a notice still
+  // up does nothing.
+  glib::GObjectPtr<GSimpleAction> open_action_;
+  glib::GObjectPtr<GSimpleAction> reveal_action_;
+  glib::SignalConnections connections_;  // last, so that it goes first
 };
 
 }  // namespace shell::gtk

@@ -17,7 +17,7 @@
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
-#include "shell/gtk/error_page.hpp"
+#include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
 namespace shell::gtk {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/unit/shell/scratch_folder.hpp"
 
 namespace shell {
 namespace {
@@ -55,25 +54,11 @@ TEST(DownloadName, NumberedNamesKeepTheExtension) {
   EXPECT_TRUE(numbered_name(std::string(251, 'a') + ".csv", 3).ends_with(" (3).csv"));
 }
 
-class DownloadFolder : public ::testing::Test {
+class DownloadFolder : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "download-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // A finished download in its own workspace.
   std::string finished(const std::string& text) {
-    auto workspace = make_download_workspace(folder_.string());
+    auto workspace = make_download_workspace(folder_.string(), ".test-download-");
     EXPECT_TRUE(workspace) << workspace.error().message;
     const std::string file = workspace.value() + "/report.csv";
     write(file, text);
@@ -81,7 +66,6 @@ class DownloadFolder : public ::testing::Test {
     return file;
   }
 
-  fs::path folder_;
   std::vector<std::string> workspaces_;
 };
 

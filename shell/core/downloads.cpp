@@ -1,0 +1,118 @@
+#include "shell/core/downloads.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "shell/core/download_name.hpp"
+#include "shell/core/origin.hpp"
+#include "shell/core/translate.hpp"
+
+namespace shell {
+namespace {
+
+// A workspace path as make_download_workspace gives it ends in no slash.
+std::string in_workspace(const std::string& workspace, const std::string& name) {
+  return workspace + '/' + name;
+}
+
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string download_folder(const DownloadFolders& folders) {
+  if (!folders.named.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folders.named, error);
+    if (!error && std::filesystem::is_directory(folders.named, error)) return folders.named;
+  }
+  return folders.home;
+}
+
+Downloads::Downloads(std::string workspace_prefix)
+    : workspace_prefix_(std::move(workspace_prefix)) {}
+
+Downloads::Id Downloads::started() {
+  const Id id = next_transfer_++;
+  transfers_.emplace(id, Transfer{});
+  return id;
+}
+
+Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource& source,
+                                                     std::string_view suggested,
+                                                     const DownloadFolders& folders) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return {};
+  Transfer& transfer = found->second;
+  if (!source.own_origin || !source.page || !source.resource ||
+      !download_allowed(*source.page, *source.resource, *source.own_origin)) {
+    transfer.refused = true;
+    return {};
+  }
+  transfer.name = safe_file_name(suggested);
+  transfer.folder = download_folder(folders);
+  auto workspace = make_download_workspace(transfer.folder, workspace_prefix_);
+  if (!workspace) {
+    transfer.refused = true;  // told here, not again when it fails
+    return {std::nullopt, failed_notice(transfer.name, workspace.error().message)};
+  }
+  transfer.workspace = std::move(workspace).value();
+  return {in_workspace(transfer.workspace, transfer.name), std::nullopt};
+}
+
+std::optional<DownloadNotice> Downloads::failed(Id id, std::string_view reason) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return std::nullopt;
+  Transfer& transfer = found->second;
+  transfer.failed = true;
+  if (!transfer.workspace.empty()) remove_download_workspace(transfer.workspace);
+  transfer.workspace.clear();
+  if (transfer.refused) return std::nullopt;
+  return failed_notice(transfer.name, reason.empty() ? tr("the download failed") : reason);
+}
+
+std::optional<DownloadNotice> Downloads::finished(Id id) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return std::nullopt;
+  const Transfer transfer = std::move(found->second);
+  transfers_.erase(found);
+  if (transfer.failed || transfer.workspace.empty()) return std::nullopt;
+  auto placed = place_without_overwrite(in_workspace(transfer.workspace, transfer.name),
+                                        transfer.folder, transfer.name);
+  remove_download_workspace(transfer.workspace);
+  if (!placed) return failed_notice(transfer.name, placed.error().message);
+  saved_.insert(placed.value());
+  return saved_notice(placed.value());
+}
+
+bool Downloads::may_open(std::string_view path) const {
+  if (!saved_.contains(path)) return false;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(path), error);
+}
+
+DownloadNotice Downloads::saved_notice(const std::string& path) {
+  DownloadNotice notice;
+  notice.id = next_notice_id();
+  notice.title = tr("Download finished");
+  notice.body = std::string(base_name(path));
+  notice.file = path;
+  notice.default_action = NoticeAction::kOpen;
+  notice.buttons = {{NoticeAction::kOpen, tr("Open")},
+                    {NoticeAction::kShowInFolder, tr("Show in Folder")}};
+  return notice;
+}
+
+DownloadNotice Downloads::failed_notice(const std::string& name, std::string_view reason) {
+  DownloadNotice notice;
+  notice.id = next_notice_id();
+  notice.title = tr("Download failed");
+  notice.body = name.empty() ? std::string(reason) : name + ": " + std::string(reason);
+  return notice;
+}
+
+std::string Downloads::next_notice_id() { return "download-" + std::to_string(next_notice_++); }
+
+}  // namespace shell

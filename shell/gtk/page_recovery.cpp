@@ -1,0 +1,129 @@
+#include "shell/gtk/page_recovery.hpp"
+
+#include <utility>
+
+#include "shell/core/error_page.hpp"
+
+namespace shell::gtk {
+namespace {
+
+// GIO's and WebKit's errors in the core's terms.
+LoadError load_error(const GError* error) {
+  if (error == nullptr) return LoadError::kNotNetwork;
+  if (error->domain == G_TLS_ERROR) return LoadError::kInsecure;
+  if (error->domain == G_RESOLVER_ERROR) return LoadError::kNameNotResolved;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return LoadError::kCancelled;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return LoadError::kRefused;
+      case G_IO_ERROR_TIMED_OUT:
+        return LoadError::kTimedOut;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+        return LoadError::kUnreachable;
+      default:
+        return LoadError::kNetwork;
+    }
+  }
+  if (error->domain == WEBKIT_NETWORK_ERROR) {
+    return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadError::kCancelled
+                                                         : LoadError::kNetwork;
+  }
+  return LoadError::kNotNetwork;
+}
+
+const char* or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+PageRecoveryView::PageRecoveryView(WebKitWebView* view, std::string product)
+    : view_(view), recovery_(std::move(product)) {
+  connections_.add(glib::connect_signal(view, "load-failed", on_load_failed, this));
+  connections_.add(glib::connect_signal(view, "load-changed", on_load_changed, this));
+  connections_.add(glib::connect_signal(view, "web-process-terminated", on_terminated, this));
+}
+
+gboolean PageRecoveryView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                          GError* error, PageRecoveryView* self) {
+  const auto step = self->recovery_.load_failed(
+      or_empty(uri), load_error(error), or_empty(error != nullptr ? error->message : nullptr),
+      [self] { return self->network_available(); });
+  return self->apply(step) ? TRUE : FALSE;
+}
+
+void PageRecoveryView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
+                                       PageRecoveryView* self) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      self->recovery_.load_started(or_empty(webkit_web_view_get_uri(view)));
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      self->apply(self->recovery_.load_committed());
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      self->recovery_.load_finished();
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+  }
+}
+
+void PageRecoveryView::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     PageRecoveryView* self) {
+  // Ended on purpose by the application itself.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  self->apply(self->recovery_.web_process_gone(or_empty(webkit_web_view_get_uri(view))));
+}
+
+bool PageRecoveryView::network_available() {
+  // Asked for on the first failure only: setting GIO's monitor up costs start-up time
+  // that a page that loads never needs.
+  if (monitor_ == nullptr) {
+    monitor_ = g_network_monitor_get_default();
+    if (monitor_ == nullptr) return true;
+    connections_.add(glib::connect_signal(monitor_, "network-changed", on_network_changed, this));
+  }
+  return g_network_monitor_get_network_available(monitor_);
+}
+
+void PageRecoveryView::on_network_changed(GNetworkMonitor*, gboolean available,
+                                          PageRecoveryView* self) {
+  if (available && self->recovery_.waiting_for_network()) self->retry();
+}
+
+bool PageRecoveryView::apply(const RecoveryStep& step) {
+  if (step.stop_retry || step.retry_after) retry_timer_.stop();
+  WebKitWebView* view = view_.get();
+  if (view == nullptr) return false;
+  bool shown = false;
+  switch (step.action) {
+    case RecoveryStep::Action::kNone:
+      break;
+    case RecoveryStep::Action::kReload:
+      webkit_web_view_reload(view);
+      break;
+    case RecoveryStep::Action::kShowErrorPage: {
+      const std::string html = error_page_html(step.page);
+      // Shown for the failing address, so that Reload loads that address again. WebKit
+      // takes it as content for an unreachable address and asks the navigation policy
+      // nothing. With no base address the document has an opaque origin: nothing of
+      // the web application's storage is within its reach.
+      webkit_web_view_load_alternate_html(view, html.c_str(), step.page.address.c_str(), nullptr);
+      shown = true;
+      break;
+    }
+  }
+  if (step.retry_after) {
+    retry_timer_.start_seconds(static_cast<guint>(step.retry_after->count()), [this] { retry(); });
+  }
+  return shown;
+}
+
+void PageRecoveryView::retry() {
+  retry_timer_.stop();
+  if (WebKitWebView* view = view_.get()) webkit_web_view_reload(view);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,231 @@
+#include "shell/core/downloads.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/unit/shell/scratch_folder.hpp"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOwn = "https://app.example.com";
+constexpr const char* kPage = "https://app.example.com/inbox";
+constexpr const char* kFile = "https://app.example.com/report.csv";
+constexpr const char* kPrefix = ".test-download-";
+
+class DownloadsTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override {
+    ScratchFolderTest::SetUp();
+    home_ = folder_;
+    folders_ = {(home_ / "Downloads").string(), home_.string()};
+  }
+
+  static std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  fs::path downloads() const { return home_ / "Downloads"; }
+
+  fs::path home_;
+  DownloadFolders folders_;
+};
+
+TEST_F(DownloadsTest, OwnPagesSaveUnderAFreeName) {
+  struct Case {
+    std::string resource;
+    std::string suggested;
+    std::vector<std::string> already_there;
+    std::string saved_as;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {kFile, "report.csv", {}, "report.csv"},
+      {"blob:https://app.example.com/0b5e", "notes.txt", {}, "notes.txt"},  // made by the page
+      {kFile, "report.csv", {"report.csv"}, "report (1).csv"},
+      {"https://app.example.com/a.tar.gz", "a.tar.gz", {"a.tar.gz", "a (1).tar.gz"}, "a (2).tar.gz"},
+      {kFile, "../../.bashrc", {}, "bashrc"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const std::string& what = c.saved_as;
+    fs::remove_all(downloads());
+    fs::create_directories(downloads());
+    for (const auto& name : c.already_there) write(downloads() / name, "the user's own");
+    Downloads core(kPrefix);
+    const auto id = core.started();
+    const auto destination =
+        core.decide_destination(id, {kOwn, kPage, c.resource}, c.suggested, folders_);
+    EXPECT_FALSE(destination.notice) << what;
+    ASSERT_TRUE(destination.write_to) << what;
+    // Written in a hidden workspace of the download folder, never under a final name.
+    const fs::path partial = *destination.write_to;
+    EXPECT_EQ(partial.parent_path().parent_path(), downloads()) << what;
+    EXPECT_TRUE(partial.parent_path().filename().string().starts_with(kPrefix)) << what;
+    write(partial, "the download");
+    const auto notice = core.finished(id);
+    ASSERT_TRUE(notice) << what;
+    EXPECT_EQ(notice->title, "Download finished") << what;
+    EXPECT_EQ(notice->body, c.saved_as) << what;
+    EXPECT_EQ(notice->file, (downloads() / c.saved_as).string()) << what;
+    EXPECT_EQ(notice->default_action, NoticeAction::kOpen) << what;
+    using Buttons = std::vector<std::pair<NoticeAction, std::string>>;
+    EXPECT_EQ(notice->buttons, (Buttons{{NoticeAction::kOpen, "Open"},
+                                        {NoticeAction::kShowInFolder, "Show in Folder"}}))
+        << what;
+    EXPECT_EQ(read(downloads() / c.saved_as), "the download") << what;
+    for (const auto& name : c.already_there) {
+      EXPECT_EQ(read(downloads() / name), "the user's own") << what;
+    }
+    std::set<std::string> expected(c.already_there.begin(), c.already_there.end());
+    expected.insert(c.saved_as);
+    EXPECT_EQ(names_in(downloads()), expected) << what;  // no workspace left
+  }
+}
+
+TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> own;
+    std::optional<std::string> page;
+    std::optional<std::string> resource;
+  };
+  const std::string evil_page = "https://evil.example/";
+  const Case cases[] = {
+      {"another origin's file (a frame)", kOwn, kPage, "https://evil.example/evil.desktop"},
+      {"another origin's blob (a frame)", kOwn, kPage, "blob:https://evil.example/1d2c"},
+      {"a data: URL", kOwn, kPage, "data:text/plain,owned"},
+      {"a page of another origin", kOwn, evil_page, "https://evil.example/x.sh"},
+      {"an own file from another origin's page", kOwn, evil_page, kFile},
+      {"a view that is no window's", std::nullopt, kPage, kFile},
+      {"no page address", kOwn, std::nullopt, kFile},
+      {"no resource address", kOwn, kPage, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Downloads core(kPrefix);
+    const auto id = core.started();
+    const auto destination =
+        core.decide_destination(id, {c.own, c.page, c.resource}, "report.csv", folders_);
+    EXPECT_FALSE(destination.write_to) << c.what;
+    EXPECT_FALSE(destination.notice) << c.what;
+    // The backend cancels it, which fails it; neither is told.
+    EXPECT_FALSE(core.failed(id, "cancelled")) << c.what;
+    EXPECT_FALSE(core.finished(id)) << c.what;
+    EXPECT_TRUE(names_in(home_).empty()) << c.what;
+  }
+}
+
+TEST_F(DownloadsTest, AFailureRemovesTheWorkspaceAndSaysWhy) {
+  struct Case {
+    const char* what;
+    bool destination_set;
+    std::string reason;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"broken off", true, "connection reset", "report.csv: connection reset"},
+      {"without words", true, "", "report.csv: the download failed"},
+      {"before it had a name", false, "no answer", "no answer"},
+  };
+  for (const auto& c : cases) {
+    Downloads core(kPrefix);
+    const auto id = core.started();
+    if (c.destination_set) {
+      const auto destination =
+          core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders_);
+      ASSERT_TRUE(destination.write_to) << c.what;
+      write(*destination.write_to, "half of it");
+    }
+    const auto notice = core.failed(id, c.reason);
+    ASSERT_TRUE(notice) << c.what;
+    EXPECT_EQ(notice->title, "Download failed") << c.what;
+    EXPECT_EQ(notice->body, c.body) << c.what;
+    EXPECT_TRUE(notice->file.empty() && notice->buttons.empty() && !notice->default_action)
+        << c.what;
+    EXPECT_FALSE(core.finished(id)) << c.what;  // told once
+    EXPECT_TRUE(names_in(downloads()).empty()) << c.what;
+  }
+}
+
+TEST_F(DownloadsTest, AFolderThatCannotBeWrittenIsToldOnce) {
+  // The download folder named is a file: home is used; a home that is no folder
+  // cannot take a workspace.
+  write(home_ / "Downloads", "a file");
+  Downloads core(kPrefix);
+  const auto id = core.started();
+  const DownloadFolders folders{(home_ / "Downloads").string(), (home_ / "Downloads").string()};
+  const auto destination = core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders);
+  EXPECT_FALSE(destination.write_to);
+  ASSERT_TRUE(destination.notice);
+  EXPECT_EQ(destination.notice->title, "Download failed");
+  EXPECT_TRUE(destination.notice->body.starts_with("report.csv: ")) << destination.notice->body;
+  EXPECT_FALSE(core.failed(id, "cancelled"));
+  EXPECT_FALSE(core.finished(id));
+}
+
+TEST_F(DownloadsTest, TheFolderIsTheDesktopsOrElseHome) {
+  write(home_ / "a-file", "x");
+  struct Case {
+    const char* what;
+    std::string named;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"none named", "", home_},
+      {"named and missing: made", (home_ / "new" / "Downloads").string(),
+       home_ / "new" / "Downloads"},
+      {"named and there", home_.string(), home_},
+      {"named but a file", (home_ / "a-file").string(), home_},
+      {"named inside a file", (home_ / "a-file" / "Downloads").string(), home_},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::path(download_folder({c.named, home_.string()})), c.expected) << c.what;
+  }
+  EXPECT_TRUE(fs::is_directory(home_ / "new" / "Downloads"));
+}
+
+TEST_F(DownloadsTest, ANoticeOpensOnlyFilesSavedHereWhileTheyAreThere) {
+  Downloads core(kPrefix);
+  fs::create_directories(downloads());
+  write(downloads() / "mine.csv", "the user's own");
+  std::vector<std::string> ids;
+  auto save = [&](const std::string& name) {
+    const auto id = core.started();
+    const auto destination = core.decide_destination(
+        id, {kOwn, kPage, "https://app.example.com/" + name}, name, folders_);
+    write(*destination.write_to, "saved");
+    const auto notice = core.finished(id);
+    ids.push_back(notice->id);
+    return notice->file;
+  };
+  const std::string a = save("a.csv");
+  const std::string b = save("b.csv");
+  EXPECT_TRUE(core.may_open(a));
+  EXPECT_TRUE(core.may_open(b));
+  EXPECT_FALSE(core.may_open((downloads() / "mine.csv").string()));
+  EXPECT_FALSE(core.may_open("/etc/passwd"));
+  EXPECT_FALSE(core.may_open(downloads().string()));
+  EXPECT_FALSE(core.may_open(""));
+  fs::remove(b);
+  EXPECT_FALSE(core.may_open(b));
+  // A refused download's would-be file is none of them.
+  const auto refused = core.started();
+  (void)core.decide_destination(refused, {kOwn, kPage, "https://evil.example/c.csv"}, "c.csv",
+                                folders_);
+  EXPECT_FALSE(core.may_open((downloads() / "c.csv").string()));
+  // Each notice is its own.
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+}  // namespace
+}  // namespace shell
