@@ -13,41 +13,25 @@
 #include <utility>
 
 #include "shell/core/origin.hpp"
-#include "url/url.hpp"
 
 namespace shell {
 namespace {
 
-struct PermissionText {
+struct PermissionKey {
   PagePermission permission;
   std::string_view key;
-  // Complete "<site> wants to <verb> <object>".
-  std::string_view verb;
-  std::string_view object;
 };
 
-constexpr std::array<PermissionText, 8> kPermissions{{
-    {PagePermission::kNotifications, "notifications", "show", "notifications"},
-    {PagePermission::kGeolocation, "geolocation", "know", "your location"},
-    {PagePermission::kCamera, "camera", "use", "your camera"},
-    {PagePermission::kMicrophone, "microphone", "use", "your microphone"},
-    {PagePermission::kScreen, "screen", "share", "your screen"},
-    {PagePermission::kClipboardRead, "clipboard-read", "read", "your clipboard"},
-    {PagePermission::kPointerLock, "pointer-lock", "lock", "your mouse pointer"},
-    {PagePermission::kProtectedMedia, "protected-media", "play", "protected content"},
+constexpr std::array<PermissionKey, 8> kPermissions{{
+    {PagePermission::kNotifications, "notifications"},
+    {PagePermission::kGeolocation, "geolocation"},
+    {PagePermission::kCamera, "camera"},
+    {PagePermission::kMicrophone, "microphone"},
+    {PagePermission::kScreen, "screen"},
+    {PagePermission::kClipboardRead, "clipboard-read"},
+    {PagePermission::kPointerLock, "pointer-lock"},
+    {PagePermission::kProtectedMedia, "protected-media"},
 }};
-
-const PermissionText& text_of(PagePermission permission) {
-  for (const auto& entry : kPermissions) {
-    if (entry.permission == permission) return entry;
-  }
-  return kPermissions.front();
-}
-
-std::string site_of(std::string_view origin) {
-  auto parsed = url::parse(origin);
-  return parsed ? std::string(parsed->host()) : std::string(origin);
-}
 
 // An origin as the file keys it, or "" for an opaque one.
 std::string key_of(std::string_view origin) { return origin_of(origin).value_or(""); }
@@ -72,33 +56,18 @@ Result<void> make_folders(const std::string& folder) {
 
 }  // namespace
 
-std::string_view permission_key(PagePermission permission) { return text_of(permission).key; }
+std::string_view permission_key(PagePermission permission) {
+  for (const auto& entry : kPermissions) {
+    if (entry.permission == permission) return entry.key;
+  }
+  return kPermissions.front().key;
+}
 
 std::optional<PagePermission> permission_from_key(std::string_view key) {
   for (const auto& entry : kPermissions) {
     if (entry.key == key) return entry.permission;
   }
   return std::nullopt;
-}
-
-std::string permission_question(std::string_view origin, std::span<const PagePermission> asked) {
-  std::string question = site_of(origin) + " wants to ";
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    const PermissionText& text = text_of(asked[i]);
-    if (i > 0) question += i + 1 == asked.size() ? " and " : ", ";
-    // "use your camera and microphone": a verb said once for a run of objects, and
-    // "your" with it.
-    std::string_view object = text.object;
-    if (i > 0 && text_of(asked[i - 1]).verb == text.verb) {
-      if (object.starts_with("your ")) object.remove_prefix(5);
-    } else {
-      question += text.verb;
-      question += ' ';
-    }
-    question += object;
-  }
-  question += ".";
-  return question;
 }
 
 PermissionDecisions PermissionDecisions::parse(std::string_view text) {

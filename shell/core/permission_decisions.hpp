@@ -32,10 +32,6 @@ enum class PagePermission {
 std::string_view permission_key(PagePermission permission);
 std::optional<PagePermission> permission_from_key(std::string_view key);
 
-// The question a prompt asks, e.g. "127.0.0.1:47380 wants to use your camera and
-// microphone." The site is the origin's host (and port).
-std::string permission_question(std::string_view origin, std::span<const PagePermission> asked);
-
 enum class PermissionAnswer { kAsk, kAllow, kDeny };
 
 class PermissionDecisions {

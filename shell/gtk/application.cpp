@@ -20,6 +20,7 @@
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/menu.hpp"
+#include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/plugins/opener/opener.hpp"
@@ -137,6 +138,7 @@ class GtkApp final : public Runtime {
                                     [this](WebWindow* gone) { forget(gone); });
     if (!window) return window.error();
     if (permissions_) permissions_->attach(window.value()->view());
+    if (notifications_) notifications_->attach(window.value()->view());
     windows_.push_back(std::move(window).value());
     return WindowHandle(channel);
   }
@@ -254,8 +256,9 @@ class GtkApp final : public Runtime {
           }
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
-    permissions_ = std::make_unique<PagePermissions>(app_.get(), web_context_.get(),
-                                                     decisions.get(), own_origin);
+    permissions_ =
+        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);
+    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin);
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
@@ -325,6 +328,7 @@ class GtkApp final : public Runtime {
   std::unique_ptr<Appearance> appearance_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PagePermissions> permissions_;
+  std::unique_ptr<DesktopNotifications> notifications_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::string build_error_;
   glib::SignalConnections connections_;

@@ -2,259 +2,155 @@
 
 #include <utility>
 
-#include "shell/core/origin.hpp"
+#include "shell/gtk/webkit_ptr.hpp"
 
 namespace shell::gtk {
 namespace {
 
-using glib::GObjectPtr;
+using glib::connect_signal;
 using glib::retain;
 
-constexpr const char* kClickedAction = "web-notification-clicked";
-
-enum class Kind { kAsk, kDeviceInfo, kRefuse };
-
-// What a request asks for. Knowing which cameras and microphones there are follows
-// from having been allowed one of them; a frame asking for its own storage is
-// always another site's.
-Kind classify(WebKitPermissionRequest* request, std::vector<PagePermission>& asked) {
+// WebKit's request types in the core's terms.
+PermissionRequest classify(WebKitPermissionRequest* request) {
+  PermissionRequest what;
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    asked = {PagePermission::kNotifications};
+    what.type = PermissionRequestType::kNotifications;
   } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
-    asked = {PagePermission::kGeolocation};
+    what.type = PermissionRequestType::kGeolocation;
   } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    if (webkit_user_media_permission_is_for_display_device(media)) {
-      asked.push_back(PagePermission::kScreen);
-    }
-    if (webkit_user_media_permission_is_for_video_device(media)) {
-      asked.push_back(PagePermission::kCamera);
-    }
-    if (webkit_user_media_permission_is_for_audio_device(media)) {
-      asked.push_back(PagePermission::kMicrophone);
-    }
+    what.type = PermissionRequestType::kUserMedia;
+    what.screen = webkit_user_media_permission_is_for_display_device(media);
+    what.camera = webkit_user_media_permission_is_for_video_device(media);
+    what.microphone = webkit_user_media_permission_is_for_audio_device(media);
   } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-    asked = {PagePermission::kClipboardRead};
+    what.type = PermissionRequestType::kClipboardRead;
   } else if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
-    asked = {PagePermission::kPointerLock};
+    what.type = PermissionRequestType::kPointerLock;
   } else if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
-    asked = {PagePermission::kProtectedMedia};
+    what.type = PermissionRequestType::kProtectedMedia;
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    return Kind::kDeviceInfo;
+    what.type = PermissionRequestType::kDeviceInfo;
   }
-  return asked.empty() ? Kind::kRefuse : Kind::kAsk;
+  return what;
 }
 
-void answer(WebKitPermissionRequest* request, bool allowed) {
-  if (allowed) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
-}
-
-GList* security_origins(const std::vector<std::string>& origins) {
+SecurityOriginList security_origins(const std::vector<std::string>& origins) {
   GList* list = nullptr;
   for (const auto& origin : origins) {
     list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
   }
-  return list;
+  return SecurityOriginList(list);
 }
 
-void free_security_origins(GList* list) {
-  g_list_free_full(list, [](gpointer o) {
-    webkit_security_origin_unref(static_cast<WebKitSecurityOrigin*>(o));
-  });
+GtkResponseType response_of(PromptAnswer answer) {
+  return answer == PromptAnswer::kAllow ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+}
+
+// Closing the prompt without a button is no answer.
+PromptAnswer answer_of(gint response) {
+  if (response == GTK_RESPONSE_ACCEPT) return PromptAnswer::kAllow;
+  if (response == GTK_RESPONSE_REJECT) return PromptAnswer::kDeny;
+  return PromptAnswer::kDismissed;
+}
+
+PermissionPrompts::Keep keep_in(std::string store) {
+  return [store = std::move(store)](std::string_view text) {
+    return write_file_atomically(store, text);
+  };
+}
+
+PermissionDecisions remembered_in(const std::string& store) {
+  auto text = read_whole_file(store);
+  return text ? PermissionDecisions::parse(*text) : PermissionDecisions();
 }
 
 }  // namespace
 
-PagePermissions::PagePermissions(GtkApplication* app, WebKitWebContext* context, std::string store,
-                                 OwnOrigin own_origin)
-    : app_(app), context_(context), store_(std::move(store)), own_origin_(std::move(own_origin)) {
-  if (auto text = read_whole_file(store_)) decisions_ = PermissionDecisions::parse(*text);
-  const GActionEntry actions[] = {
-      {kClickedAction, on_notification_clicked, "t", nullptr, nullptr, {}}};
-  g_action_map_add_action_entries(G_ACTION_MAP(app_), actions, G_N_ELEMENTS(actions), this);
-  g_signal_connect(context_, "initialize-notification-permissions",
-                   G_CALLBACK(on_initialize_notifications), this);
+void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
+  gtk_widget_destroy(dialog);
+  glib::GObjectUnref{}(dialog);
 }
 
-PagePermissions::~PagePermissions() {
-  g_signal_handlers_disconnect_by_data(context_, this);
-  g_action_map_remove_action(G_ACTION_MAP(app_), kClickedAction);
-  for (auto& [id, shown] : shown_) {
-    g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
-  }
-  if (prompt_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(prompt_, this);
-    gtk_widget_destroy(prompt_);
-  }
-  for (auto& pending : pending_) webkit_permission_request_deny(pending.request.get());
-}
+PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
+                                 ViewOwnOrigin own_origin)
+    : own_origin_(std::move(own_origin)),
+      prompts_(remembered_in(store), keep_in(store),
+               g_get_application_name() != nullptr ? g_get_application_name() : ""),
+      initialize_notifications_(connect_signal(context, "initialize-notification-permissions",
+                                               &on_initialize_notifications, this)) {}
 
 void PagePermissions::attach(WebKitWebView* view) {
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
+  View& attached = views_.add(this, view, &on_view_destroyed);
+  attached.connections.add(
+      connect_signal(view, "permission-request", &on_permission_request, &attached));
 }
 
 gboolean PagePermissions::on_permission_request(WebKitWebView* view,
-                                                WebKitPermissionRequest* request, gpointer data) {
-  static_cast<PagePermissions*>(data)->decide(view, request);
+                                                WebKitPermissionRequest* request, View* attached) {
+  PagePermissions* self = attached->owner;
+  const RequestId id = self->next_request_++;
+  self->requests_[id] = retain(request);
+  const char* page = webkit_web_view_get_uri(view);
+  const auto own = self->own_origin_(view);
+  self->carry_out(
+      self->prompts_.requested(id, attached->id, classify(request), page != nullptr ? page : "",
+                               own ? std::optional<std::string_view>(*own) : std::nullopt));
   return TRUE;
 }
 
-void PagePermissions::decide(WebKitWebView* view, WebKitPermissionRequest* request) {
-  // The request does not say which frame made it: the page shown in the main frame
-  // must be of the window's own origin. WebKit itself keeps frames of other origins
-  // from asking for what the page has not delegated to them.
-  const char* page = webkit_web_view_get_uri(view);
-  const auto own = own_origin_(view);
-  std::vector<PagePermission> asked;
-  const Kind kind = classify(request, asked);
-  if (!own || page == nullptr || !same_origin(page, *own) || kind == Kind::kRefuse) {
-    webkit_permission_request_deny(request);
-    return;
-  }
-  const std::string origin = origin_of(page).value_or("");
-  if (kind == Kind::kDeviceInfo) {
-    const PagePermission camera[] = {PagePermission::kCamera};
-    const PagePermission microphone[] = {PagePermission::kMicrophone};
-    answer(request, decisions_.lookup(origin, camera) == PermissionAnswer::kAllow ||
-                        decisions_.lookup(origin, microphone) == PermissionAnswer::kAllow);
-    return;
-  }
-  switch (decisions_.lookup(origin, asked)) {
-    case PermissionAnswer::kAllow:
-      answer(request, true);
-      return;
-    case PermissionAnswer::kDeny:
-      answer(request, false);
-      return;
-    case PermissionAnswer::kAsk:
-      break;
-  }
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  pending_.push_back(
-      {retain(request), GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, origin, asked});
-  if (prompt_ == nullptr) prompt_next();
+void PagePermissions::on_view_destroyed(WebKitWebView*, View* attached) {
+  PagePermissions* self = attached->owner;
+  const WindowId id = attached->id;
+  self->carry_out(self->prompts_.window_gone(id));
+  self->views_.remove(id);
 }
 
-void PagePermissions::prompt_next() {
-  if (pending_.empty()) return;
-  const Pending& next = pending_.front();
-  GtkWindow* parent = still_open(next.window) ? next.window : nullptr;
-  prompt_ = gtk_message_dialog_new(
-      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-      permission_question(next.origin, next.asked).c_str());
-  const char* product = g_get_application_name();
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(prompt_),
-                                           "%s remembers your answer for this site.",
-                                           product != nullptr ? product : "The application");
-  gtk_window_set_title(GTK_WINDOW(prompt_), "Permission Request");
-  gtk_dialog_add_button(GTK_DIALOG(prompt_), "_Deny", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(prompt_), "_Allow", GTK_RESPONSE_ACCEPT);
-  // Return refuses: allowing takes a deliberate choice.
-  gtk_dialog_set_default_response(GTK_DIALOG(prompt_), GTK_RESPONSE_REJECT);
-  g_signal_connect(prompt_, "response", G_CALLBACK(on_prompt_response), this);
-  gtk_widget_show_all(prompt_);
-  gtk_window_present(GTK_WINDOW(prompt_));
-}
-
-void PagePermissions::on_prompt_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* self = static_cast<PagePermissions*>(data);
-  g_signal_handlers_disconnect_by_data(dialog, self);
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-  self->prompt_ = nullptr;
-  if (self->pending_.empty()) return;
-  Pending asked = std::move(self->pending_.front());
-  self->pending_.pop_front();
-  if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
-    const bool allowed = response == GTK_RESPONSE_ACCEPT;
-    self->decisions_.record(asked.origin, asked.asked, allowed);
-    // Not kept is only asked again: the answer still holds for this run.
-    (void)write_file_atomically(self->store_, self->decisions_.serialize());
-    answer(asked.request.get(), allowed);
-  } else {
-    // Closed without an answer: refused this time, asked again next time.
-    answer(asked.request.get(), false);
-  }
-  self->settle_pending();
-  self->prompt_next();
-}
-
-// Requests that waited behind a prompt may have been answered by it.
-void PagePermissions::settle_pending() {
-  std::deque<Pending> open;
-  for (auto& pending : pending_) {
-    const PermissionAnswer known = decisions_.lookup(pending.origin, pending.asked);
-    if (known == PermissionAnswer::kAsk) {
-      open.push_back(std::move(pending));
+void PagePermissions::carry_out(PermissionPrompts::Steps steps) {
+  if (steps.withdraw_prompt) prompt_.reset();
+  for (const auto& answer : steps.answers) {
+    auto found = requests_.find(answer.request);
+    if (found == requests_.end()) continue;
+    const glib::GObjectPtr<WebKitPermissionRequest> request = std::move(found->second);
+    requests_.erase(found);
+    if (answer.allowed) {
+      webkit_permission_request_allow(request.get());
     } else {
-      answer(pending.request.get(), known == PermissionAnswer::kAllow);
+      webkit_permission_request_deny(request.get());
     }
   }
-  pending_ = std::move(open);
+  if (steps.prompt) show_prompt(*steps.prompt);
 }
 
-bool PagePermissions::still_open(GtkWindow* window) const {
-  if (window == nullptr) return false;
-  GList* windows = gtk_application_get_windows(app_);
-  return g_list_find(windows, window) != nullptr;
+void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
+  const View* attached = views_.find(prompt.window);
+  GtkWindow* parent = attached != nullptr ? attached->window() : nullptr;
+  const PromptTexts& texts = prompt.texts;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.question.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), texts.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.deny.c_str(), GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.allow.c_str(), GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), response_of(prompt.default_answer));
+  prompt_.emplace();
+  prompt_->dialog.reset(retain(dialog).release());
+  prompt_->response = connect_signal(GTK_DIALOG(dialog), "response", &on_prompt_response, this);
+  gtk_widget_show_all(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void PagePermissions::on_initialize_notifications(WebKitWebContext* context, gpointer data) {
-  auto* self = static_cast<PagePermissions*>(data);
-  GList* allowed = security_origins(self->decisions_.origins(PagePermission::kNotifications, true));
-  GList* denied = security_origins(self->decisions_.origins(PagePermission::kNotifications, false));
-  webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-  free_security_origins(allowed);
-  free_security_origins(denied);
+void PagePermissions::on_prompt_response(GtkDialog*, gint response, PagePermissions* self) {
+  self->prompt_.reset();
+  self->carry_out(self->prompts_.answered(answer_of(response)));
 }
 
-gboolean PagePermissions::on_show_notification(WebKitWebView* view,
-                                               WebKitNotification* notification, gpointer data) {
-  auto* self = static_cast<PagePermissions*>(data);
-  const std::uint64_t id = webkit_notification_get_id(notification);
-  GObjectPtr<GNotification> desktop(
-      g_notification_new(webkit_notification_get_title(notification)));
-  const char* body = webkit_notification_get_body(notification);
-  if (body != nullptr && *body != '\0') g_notification_set_body(desktop.get(), body);
-  const std::string action = std::string("app.") + kClickedAction;
-  g_notification_set_default_action_and_target_value(desktop.get(), action.c_str(),
-                                                     g_variant_new_uint64(id));
-  const std::string desktop_id = "web-" + std::to_string(id);
-  g_application_send_notification(G_APPLICATION(self->app_), desktop_id.c_str(), desktop.get());
-
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  auto& shown = self->shown_[id];
-  if (shown.notification) g_signal_handlers_disconnect_by_data(shown.notification.get(), self);
-  shown = {retain(notification), GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr};
-  g_signal_connect(notification, "closed", G_CALLBACK(on_notification_closed), self);
-  return TRUE;
-}
-
-void PagePermissions::on_notification_closed(WebKitNotification* notification, gpointer data) {
-  auto* self = static_cast<PagePermissions*>(data);
-  const std::uint64_t id = webkit_notification_get_id(notification);
-  const std::string desktop_id = "web-" + std::to_string(id);
-  g_application_withdraw_notification(G_APPLICATION(self->app_), desktop_id.c_str());
-  auto found = self->shown_.find(id);
-  if (found == self->shown_.end()) return;
-  g_signal_handlers_disconnect_by_data(notification, self);
-  self->shown_.erase(found);  // may drop the last reference
-}
-
-void PagePermissions::on_notification_clicked(GSimpleAction*, GVariant* id, gpointer data) {
-  auto* self = static_cast<PagePermissions*>(data);
-  auto found = self->shown_.find(g_variant_get_uint64(id));
-  if (found == self->shown_.end()) return;
-  GtkWindow* window = found->second.window;
-  // The page's click handler runs first; it may close the notification.
-  GObjectPtr<WebKitNotification> notification = retain(found->second.notification.get());
-  webkit_notification_clicked(notification.get());
-  if (self->still_open(window)) gtk_window_present(window);
+void PagePermissions::on_initialize_notifications(WebKitWebContext* context,
+                                                  PagePermissions* self) {
+  const SecurityOriginList allowed = security_origins(self->prompts_.notification_origins(true));
+  const SecurityOriginList denied = security_origins(self->prompts_.notification_origins(false));
+  webkit_web_context_initialize_notification_permissions(context, allowed.get(), denied.get());
 }
 
 }  // namespace shell::gtk

@@ -1,75 +1,63 @@
-// What pages ask of the browser beyond pages: notifications, location, camera and
-// microphone, the clipboard and the like. Pages of a window's own origin are asked
-// about once with a native prompt naming the site and the permission, and the answer
-// is kept across restarts; every other page and frame is refused without a prompt.
-// Notifications that a page may show go to the desktop and bring its window forward
-// when clicked.
+// Carries out what shell/core/permission_prompt decides about the pages' permission
+// requests: WebKit's requests told to the core and answered, its prompts shown as a
+// native dialog, the remembered answers kept in a file.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "shell/core/permission_decisions.hpp"
+#include "shell/core/permission_prompt.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/attached_views.hpp"
 
 namespace shell::gtk {
 
 class PagePermissions {
  public:
-  // The origin whose pages may ask in the window of `view`, if any.
-  using OwnOrigin = std::function<std::optional<std::string>(WebKitWebView* view)>;
-
   // `store` is the file the answers are kept in.
-  PagePermissions(GtkApplication* app, WebKitWebContext* context, std::string store,
-                  OwnOrigin own_origin);
-  ~PagePermissions();
+  PagePermissions(WebKitWebContext* context, std::string store, ViewOwnOrigin own_origin);
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
   void attach(WebKitWebView* view);
 
  private:
-  struct Pending {
-    glib::GObjectPtr<WebKitPermissionRequest> request;
-    GtkWindow* window;
-    std::string origin;
-    std::vector<PagePermission> asked;
+  using RequestId = PermissionPrompts::RequestId;
+  using WindowId = PermissionPrompts::WindowId;
+
+  using View = AttachedViews<PagePermissions>::View;
+  // A dialog of ours: destroyed when this goes. The reference keeps it destroyable
+  // even once GTK has destroyed it with its parent.
+  struct DestroyDialog {
+    void operator()(GtkWidget* dialog) const;
   };
-  struct Shown {
-    glib::GObjectPtr<WebKitNotification> notification;
-    GtkWindow* window;
+  struct ShownPrompt {
+    std::unique_ptr<GtkWidget, DestroyDialog> dialog;
+    glib::SignalConnection response;
   };
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
-                                        gpointer self);
-  static void on_initialize_notifications(WebKitWebContext* context, gpointer self);
-  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
-                                       gpointer self);
-  static void on_notification_closed(WebKitNotification* notification, gpointer self);
-  static void on_notification_clicked(GSimpleAction* action, GVariant* id, gpointer self);
-  static void on_prompt_response(GtkDialog* dialog, gint response, gpointer self);
+                                        View* attached);
+  static void on_view_destroyed(WebKitWebView* view, View* attached);
+  static void on_prompt_response(GtkDialog* dialog, gint response, PagePermissions* self);
+  static void on_initialize_notifications(WebKitWebContext* context, PagePermissions* self);
 
-  void decide(WebKitWebView* view, WebKitPermissionRequest* request);
-  void prompt_next();
-  void settle_pending();
-  bool still_open(GtkWindow* window) const;
+  void carry_out(PermissionPrompts::Steps steps);
+  void show_prompt(const PermissionPrompts::Prompt& prompt);
 
-  GtkApplication* app_;
-  WebKitWebContext* context_;
-  std::string store_;
-  OwnOrigin own_origin_;
-  PermissionDecisions decisions_;
-  std::deque<Pending> pending_;  // the front one is being asked when prompt_ is set
-  GtkWidget* prompt_ = nullptr;
-  std::map<std::uint64_t, Shown> shown_;
+  ViewOwnOrigin own_origin_;
+  PermissionPrompts prompts_;
+  // Requests not answered yet; one dropped unanswered is refused by WebKit.
+  std::map<RequestId, glib::GObjectPtr<WebKitPermissionRequest>> requests_;
+  AttachedViews<PagePermissions> views_;
+  std::optional<ShownPrompt> prompt_;
+  RequestId next_request_ = 1;
+  glib::SignalConnection initialize_notifications_;
 };
 
 }  // namespace shell::gtk

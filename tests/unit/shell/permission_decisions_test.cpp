@@ -85,24 +85,6 @@ TEST(PermissionDecisions, TheFileRoundTripsAndUnknownOrDamagedEntriesAreDropped)
   }
 }
 
-TEST(PermissionDecisions, QuestionsNameTheSiteAndEveryPermissionAsked) {
-  const struct {
-    std::vector<P> asked;
-    const char* question;
-  } cases[] = {
-      {{P::kNotifications}, "127.0.0.1:47380 wants to show notifications."},
-      {{P::kCamera, P::kMicrophone}, "127.0.0.1:47380 wants to use your camera and microphone."},
-      {{P::kGeolocation}, "127.0.0.1:47380 wants to know your location."},
-      {{P::kClipboardRead}, "127.0.0.1:47380 wants to read your clipboard."},
-      {{P::kScreen, P::kMicrophone},
-       "127.0.0.1:47380 wants to share your screen and use your "
-       "microphone."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(permission_question(kOwn, c.asked), c.question);
-  EXPECT_EQ(permission_question("https://app.brivane.com", std::vector<P>{P::kNotifications}),
-            "app.brivane.com wants to show notifications.");
-}
-
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
   std::string pattern = (fs::temp_directory_path() / "atomic-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -1,0 +1,229 @@
+#include "shell/core/permission_prompt.hpp"
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "shell/core/diagnostics.hpp"
+#include "shell/core/origin.hpp"
+#include "shell/core/translate.hpp"
+#include "url/url.hpp"
+
+namespace shell {
+namespace {
+
+struct PermissionText {
+  PagePermission permission;
+  // Completes "<site> wants to ...". A permission that follows one with the same
+  // verb is named by `alone`: "use your camera and microphone".
+  std::string_view verb;
+  const char* phrase;
+  const char* alone;
+};
+
+constexpr std::array<PermissionText, 8> kTexts{{
+    {PagePermission::kNotifications, "show", SHELL_TEXT("show notifications"),
+     SHELL_TEXT("notifications")},
+    {PagePermission::kGeolocation, "know", SHELL_TEXT("know your location"),
+     SHELL_TEXT("location")},
+    {PagePermission::kCamera, "use", SHELL_TEXT("use your camera"), SHELL_TEXT("camera")},
+    {PagePermission::kMicrophone, "use", SHELL_TEXT("use your microphone"),
+     SHELL_TEXT("microphone")},
+    {PagePermission::kScreen, "share", SHELL_TEXT("share your screen"), SHELL_TEXT("screen")},
+    {PagePermission::kClipboardRead, "read", SHELL_TEXT("read your clipboard"),
+     SHELL_TEXT("clipboard")},
+    {PagePermission::kPointerLock, "lock", SHELL_TEXT("lock your mouse pointer"),
+     SHELL_TEXT("mouse pointer")},
+    {PagePermission::kProtectedMedia, "play", SHELL_TEXT("play protected content"),
+     SHELL_TEXT("protected content")},
+}};
+
+const PermissionText& text_of(PagePermission permission) {
+  for (const auto& entry : kTexts) {
+    if (entry.permission == permission) return entry;
+  }
+  return kTexts.front();
+}
+
+std::string site_of(std::string_view origin) {
+  auto parsed = url::parse(origin);
+  return parsed ? std::string(parsed->host()) : std::string(origin);
+}
+
+// `pattern` with each "%s" replaced by the next of `pieces`.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  auto piece = pieces.begin();
+  for (std::size_t at = 0; at < pattern.size();) {
+    const std::size_t mark = pattern.find("%s", at);
+    if (mark == std::string_view::npos || piece == pieces.end()) {
+      out += pattern.substr(at);
+      break;
+    }
+    out += pattern.substr(at, mark - at);
+    out += *piece++;
+    at = mark + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<PagePermission> permissions_asked(const PermissionRequest& request) {
+  switch (request.type) {
+    case PermissionRequestType::kNotifications:
+      return {PagePermission::kNotifications};
+    case PermissionRequestType::kGeolocation:
+      return {PagePermission::kGeolocation};
+    case PermissionRequestType::kUserMedia: {
+      std::vector<PagePermission> asked;
+      if (request.screen) asked.push_back(PagePermission::kScreen);
+      if (request.camera) asked.push_back(PagePermission::kCamera);
+      if (request.microphone) asked.push_back(PagePermission::kMicrophone);
+      return asked;
+    }
+    case PermissionRequestType::kClipboardRead:
+      return {PagePermission::kClipboardRead};
+    case PermissionRequestType::kPointerLock:
+      return {PagePermission::kPointerLock};
+    case PermissionRequestType::kProtectedMedia:
+      return {PagePermission::kProtectedMedia};
+    case PermissionRequestType::kDeviceInfo:
+    case PermissionRequestType::kOther:
+      return {};
+  }
+  return {};
+}
+
+std::string permission_question(std::string_view origin, std::span<const PagePermission> asked) {
+  std::string list;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const PermissionText& text = text_of(asked[i]);
+    if (i > 0) list += i + 1 == asked.size() ? tr(" and ") : tr(", ");
+    const bool same_verb = i > 0 && text_of(asked[i - 1]).verb == text.verb;
+    list += tr(same_verb ? text.alone : text.phrase);
+  }
+  return fill(tr("%s wants to %s."), {site_of(origin), list});
+}
+
+PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission> asked,
+                         std::string_view product) {
+  return {
+      .title = tr("Permission Request"),
+      .question = permission_question(origin, asked),
+      .detail = fill(tr("%s remembers your answer for this site."),
+                     {product.empty() ? std::string_view(tr("The application")) : product}),
+      .deny = tr("_Deny"),
+      .allow = tr("_Allow"),
+  };
+}
+
+PermissionPrompts::PermissionPrompts(PermissionDecisions remembered, Keep keep, std::string product)
+    : decisions_(std::move(remembered)), keep_(std::move(keep)), product_(std::move(product)) {}
+
+PermissionPrompts::Steps PermissionPrompts::requested(RequestId id, WindowId window,
+                                                      const PermissionRequest& request,
+                                                      std::string_view page_uri,
+                                                      std::optional<std::string_view> own_origin) {
+  Steps steps;
+  const std::vector<PagePermission> asked = permissions_asked(request);
+  const bool own_page = own_origin && same_origin(page_uri, *own_origin);
+  if (!own_page || (asked.empty() && request.type != PermissionRequestType::kDeviceInfo)) {
+    steps.answers.push_back({id, false});
+    return steps;
+  }
+  const std::string origin = origin_of(page_uri).value_or("");
+  if (request.type == PermissionRequestType::kDeviceInfo) {
+    // Knowing which cameras and microphones there are follows from having been
+    // allowed one of them.
+    const PagePermission camera[] = {PagePermission::kCamera};
+    const PagePermission microphone[] = {PagePermission::kMicrophone};
+    steps.answers.push_back(
+        {id, decisions_.lookup(origin, camera) == PermissionAnswer::kAllow ||
+                 decisions_.lookup(origin, microphone) == PermissionAnswer::kAllow});
+    return steps;
+  }
+  switch (decisions_.lookup(origin, asked)) {
+    case PermissionAnswer::kAllow:
+      steps.answers.push_back({id, true});
+      return steps;
+    case PermissionAnswer::kDeny:
+      steps.answers.push_back({id, false});
+      return steps;
+    case PermissionAnswer::kAsk:
+      break;
+  }
+  waiting_.push_back({id, window, origin, asked});
+  if (!prompting_) prompt_next(steps);
+  return steps;
+}
+
+PermissionPrompts::Steps PermissionPrompts::answered(PromptAnswer answer) {
+  Steps steps;
+  if (!prompting_ || waiting_.empty()) return steps;
+  prompting_ = false;
+  const Waiting asked = std::move(waiting_.front());
+  waiting_.pop_front();
+  if (answer == PromptAnswer::kDismissed) {
+    // Closed without an answer: refused this time, asked again next time.
+    steps.answers.push_back({asked.id, false});
+  } else {
+    const bool allowed = answer == PromptAnswer::kAllow;
+    decisions_.record(asked.origin, asked.asked, allowed);
+    if (keep_) {
+      if (auto kept = keep_(decisions_.serialize()); !kept) {
+        diagnose("the permission answers could not be kept: " + kept.error().message);
+      }
+    }
+    steps.answers.push_back({asked.id, allowed});
+    settle(steps);
+  }
+  prompt_next(steps);
+  return steps;
+}
+
+PermissionPrompts::Steps PermissionPrompts::window_gone(WindowId window) {
+  Steps steps;
+  if (prompting_ && !waiting_.empty() && waiting_.front().window == window) {
+    steps.withdraw_prompt = true;
+    prompting_ = false;
+  }
+  std::deque<Waiting> open;
+  for (auto& waiting : waiting_) {
+    if (waiting.window == window) {
+      steps.answers.push_back({waiting.id, false});
+    } else {
+      open.push_back(std::move(waiting));
+    }
+  }
+  waiting_ = std::move(open);
+  if (!prompting_) prompt_next(steps);
+  return steps;
+}
+
+std::vector<std::string> PermissionPrompts::notification_origins(bool allowed) const {
+  return decisions_.origins(PagePermission::kNotifications, allowed);
+}
+
+// Requests that waited behind a prompt may have been answered by it.
+void PermissionPrompts::settle(Steps& steps) {
+  std::deque<Waiting> open;
+  for (auto& waiting : waiting_) {
+    const PermissionAnswer known = decisions_.lookup(waiting.origin, waiting.asked);
+    if (known == PermissionAnswer::kAsk) {
+      open.push_back(std::move(waiting));
+    } else {
+      steps.answers.push_back({waiting.id, known == PermissionAnswer::kAllow});
+    }
+  }
+  waiting_ = std::move(open);
+}
+
+void PermissionPrompts::prompt_next(Steps& steps) {
+  if (waiting_.empty()) return;
+  const Waiting& next = waiting_.front();
+  prompting_ = true;
+  steps.prompt = Prompt{next.id, next.window, prompt_texts(next.origin, next.asked, product_)};
+}
+
+}  // namespace shell

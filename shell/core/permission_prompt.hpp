@@ -1,0 +1,133 @@
+// What happens to a page's request for a permission (notifications, location, camera
+// and microphone, the clipboard, ...). Only a page of its window's own origin is
+// asked, once, with a prompt naming the site and the permission; the answer is kept
+// across restarts. Every other page and frame is refused without a prompt. One prompt
+// is up at a time; requests that come meanwhile wait, and an answer settles those it
+// covers. The backend reports what happened and carries out the steps answered.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/permission_decisions.hpp"
+#include "shell/core/result.hpp"
+
+namespace shell {
+
+// What the engine says a request is for; the backend maps its own request types
+// onto these.
+enum class PermissionRequestType {
+  kNotifications,
+  kGeolocation,
+  kUserMedia,
+  kClipboardRead,
+  kPointerLock,
+  kProtectedMedia,
+  // Which cameras and microphones there are.
+  kDeviceInfo,
+  // Anything else: always refused.
+  kOther,
+};
+
+struct PermissionRequest {
+  PermissionRequestType type = PermissionRequestType::kOther;
+  // For kUserMedia: which devices are asked for.
+  bool screen = false;
+  bool camera = false;
+  bool microphone = false;
+};
+
+// The permissions a prompt for `request` asks about, in the order it names them;
+// empty for a request that is never put to the user.
+std::vector<PagePermission> permissions_asked(const PermissionRequest& request);
+
+// The question a prompt asks, e.g. "127.0.0.1:47380 wants to use your camera and
+// microphone." The site is the origin's host (and port).
+std::string permission_question(std::string_view origin, std::span<const PagePermission> asked);
+
+enum class PromptAnswer { kAllow, kDeny, kDismissed };
+
+// Every text of a prompt; the buttons carry their mnemonic ("_Allow").
+struct PromptTexts {
+  std::string title;
+  std::string question;
+  std::string detail;
+  std::string deny;
+  std::string allow;
+};
+
+// `product` names the application in the detail line; empty for a neutral name.
+PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission> asked,
+                         std::string_view product);
+
+class PermissionPrompts {
+ public:
+  using RequestId = std::uint64_t;
+  using WindowId = std::uint64_t;
+  // Keeps the answers' file text; an error is reported as a diagnostic and the
+  // answers still hold for this run.
+  using Keep = std::function<Result<void>(std::string_view text)>;
+
+  struct Answer {
+    RequestId request;
+    bool allowed;
+    bool operator==(const Answer&) const = default;
+  };
+  struct Prompt {
+    RequestId request;
+    WindowId window;  // the prompt's parent
+    PromptTexts texts;
+    // What Return chooses: allowing takes a deliberate choice.
+    PromptAnswer default_answer = PromptAnswer::kDeny;
+  };
+  // What to do, in this order.
+  struct Steps {
+    bool withdraw_prompt = false;  // take the prompt that is up down, unanswered
+    std::vector<Answer> answers;   // answer these requests now
+    std::optional<Prompt> prompt;  // then show this one
+  };
+
+  PermissionPrompts(PermissionDecisions remembered, Keep keep, std::string product);
+
+  // Request `id` came from the page at `page_uri` (empty when unknown) in `window`,
+  // whose own origin is `own_origin` (none: no page of it may ask). The request does
+  // not say which frame made it; the engine itself keeps frames of other origins from
+  // asking for what the page has not delegated to them.
+  Steps requested(RequestId id, WindowId window, const PermissionRequest& request,
+                  std::string_view page_uri, std::optional<std::string_view> own_origin);
+
+  // The user answered the prompt that is up.
+  Steps answered(PromptAnswer answer);
+
+  // `window` went: its requests are refused, a prompt for one of them taken down.
+  Steps window_gone(WindowId window);
+
+  // Origins whose answer about notifications is `allowed`, for the engine to know
+  // before any page asks.
+  std::vector<std::string> notification_origins(bool allowed) const;
+
+ private:
+  struct Waiting {
+    RequestId id;
+    WindowId window;
+    std::string origin;
+    std::vector<PagePermission> asked;
+  };
+
+  void settle(Steps& steps);
+  void prompt_next(Steps& steps);
+
+  PermissionDecisions decisions_;
+  Keep keep_;
+  std::string product_;
+  std::deque<Waiting> waiting_;  // the front one is being asked while prompting_
+  bool prompting_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,53 @@
+// Carries out what shell/core/notifications decides about the notifications pages
+// show: sent to the desktop through GNotification, withdrawn when the page closes
+// them; a click tells the page and brings its window forward.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "shell/core/notifications.hpp"
+#include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/attached_views.hpp"
+
+namespace shell::gtk {
+
+class DesktopNotifications {
+ public:
+  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin);
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+  void attach(WebKitWebView* view);
+
+ private:
+  using NotificationId = Notifications::NotificationId;
+  using WindowId = Notifications::WindowId;
+
+  using View = AttachedViews<DesktopNotifications>::View;
+  struct Shown {
+    glib::GObjectPtr<WebKitNotification> notification;
+    glib::SignalConnection closed;
+  };
+
+  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                       View* attached);
+  static void on_view_destroyed(WebKitWebView* view, View* attached);
+  static void on_notification_closed(WebKitNotification* notification, DesktopNotifications* self);
+  static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
+
+  GtkApplication* app_;
+  ViewOwnOrigin own_origin_;
+  Notifications policy_;
+  AttachedViews<DesktopNotifications> views_;
+  std::map<NotificationId, Shown> shown_;
+  // Stays in the application's action map, inert once this goes.
+  glib::GObjectPtr<GSimpleAction> clicked_action_;
+  glib::SignalConnection clicked_;
+};
+
+}  // namespace shell::gtk
