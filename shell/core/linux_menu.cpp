@@ -36,30 +36,73 @@ constexpr std::array kActionMappings{
     ActionMapping{kActionGoForward, {ActionScope::kWindow, "forward"}},
 };
 
+constexpr std::string_view kFileMenu = "File";
+constexpr std::string_view kEditMenu = "Edit";
 constexpr std::string_view kViewMenu = "View";
 constexpr std::string_view kBackKey = "<Alt>Left";
 constexpr std::string_view kForwardKey = "<Alt>Right";
 
+LinuxMenuItem item(std::string label, std::string_view action, std::string accelerator,
+                   std::vector<std::string> alternates = {}) {
+  return LinuxMenuItem{std::move(label), linux_action(action)->detailed(), std::move(accelerator),
+                       std::move(alternates)};
+}
+
+LinuxMenuItem window_item(std::string label, std::string_view action, std::string accelerator,
+                          std::vector<std::string> alternates = {}) {
+  return LinuxMenuItem{std::move(label), LinuxAction{ActionScope::kWindow, action}.detailed(),
+                       std::move(accelerator), std::move(alternates)};
+}
+
 std::vector<LinuxMenuItem> linux_view_additions() {
-  auto item = [](std::string label, std::string_view action, std::string accelerator,
-                 std::vector<std::string> alternates = {}) {
-    return LinuxMenuItem{std::move(label), linux_action(action)->detailed(), std::move(accelerator),
-                         std::move(alternates)};
-  };
   return {
-      item("Reload", kActionReload, "<Primary>r", {"F5"}),
-      item("Back", kActionGoBack, std::string(kBackKey)),
-      item("Forward", kActionGoForward, std::string(kForwardKey)),
+      item("_Reload", kActionReload, "<Primary>r", {"F5"}),
+      item("_Back", kActionGoBack, std::string(kBackKey)),
+      item("_Forward", kActionGoForward, std::string(kForwardKey)),
   };
 }
 
+std::vector<LinuxMenuItem> linux_find_additions() {
+  return {
+      window_item("_Find…", kLinuxFind, "<Primary>f"),
+      window_item("Find _Next", kLinuxFindNext, "<Primary>g", {"F3"}),
+      window_item("Find Pre_vious", kLinuxFindPrevious, "<Primary><Shift>g", {"<Shift>F3"}),
+  };
+}
+
+// "&x" marks x as the mnemonic, "&&" is a plain "&"; a lone "&" at the end marks nothing.
 std::string gtk_label(std::string_view stored) {
   std::string label;
-  for (char c : display_title(stored)) {
-    if (c == '_') label += '_';
-    label += c;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (c == '_') {
+      label += "__";
+    } else if (c != '&') {
+      label += c;
+    } else if (i + 1 < stored.size() && stored[i + 1] == '&') {
+      label += '&';
+      ++i;
+    } else if (i + 1 < stored.size()) {
+      label += '_';
+    }
   }
   return label;
+}
+
+bool has_mark(std::string_view stored) {
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] != '&') continue;
+    if (i + 1 < stored.size() && stored[i + 1] != '&') return true;
+    ++i;
+  }
+  return false;
+}
+
+// The usual mnemonic of a submenu title: its first letter.
+std::string submenu_label(std::string_view stored) {
+  std::string label = gtk_label(stored);
+  if (has_mark(stored) || label.empty() || label.front() == '_') return label;
+  return "_" + label;
 }
 
 }  // namespace
@@ -92,7 +135,11 @@ std::optional<std::string> linux_accelerator(const MenuItem& item) {
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
   std::vector<LinuxSubmenu> linux_bar;
   for (const auto& menu : bar.menus) {
-    LinuxSubmenu submenu{gtk_label(menu->title), {{}}};
+    LinuxSubmenu submenu{submenu_label(menu->title), {{}}};
+    if (menu->title == kFileMenu) {
+      submenu.sections.back().push_back(window_item("_Print…", kLinuxPrint, "<Primary>p"));
+      submenu.sections.emplace_back();
+    }
     for (const auto& item : menu->items) {
       if (item.kind == MenuItemKind::kSeparator) {
         if (!submenu.sections.back().empty()) submenu.sections.emplace_back();
@@ -106,10 +153,28 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
           LinuxMenuItem{gtk_label(item.title), action->detailed(), linux_accelerator(item)});
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
+    if (menu->title == kEditMenu) submenu.sections.push_back(linux_find_additions());
     if (menu->title == kViewMenu) submenu.sections.push_back(linux_view_additions());
+    if (menu->role == MenuRole::kHelp) {
+      submenu.sections.push_back(
+          {window_item("_Keyboard Shortcuts", kLinuxShortcuts, "<Primary>question")});
+    }
     linux_bar.push_back(std::move(submenu));
   }
   return linux_bar;
+}
+
+std::string without_mnemonic(std::string_view label) {
+  std::string shown;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] != '_') {
+      shown += label[i];
+    } else if (i + 1 < label.size() && label[i + 1] == '_') {
+      shown += '_';
+      ++i;
+    }
+  }
+  return shown;
 }
 
 std::vector<std::string> linux_accelerators_before_page() {

@@ -24,6 +24,13 @@ struct LinuxAction {
   friend bool operator==(const LinuxAction&, const LinuxAction&) = default;
 };
 
+// Window actions of the Linux menu alone, with no standard action behind them.
+inline constexpr std::string_view kLinuxPrint = "print";
+inline constexpr std::string_view kLinuxFind = "find";
+inline constexpr std::string_view kLinuxFindNext = "find-next";
+inline constexpr std::string_view kLinuxFindPrevious = "find-previous";
+inline constexpr std::string_view kLinuxShortcuts = "shortcuts";
+
 // nullopt for actions with nothing to do on Linux (hiding the other applications).
 std::optional<LinuxAction> linux_action(std::string_view standard_action);
 
@@ -35,7 +42,9 @@ std::string accelerator_text(const KeyEquivalent& key);
 std::optional<std::string> linux_accelerator(const MenuItem& item);
 
 struct LinuxMenuItem {
-  std::string label;   // the displayed title, "_" doubled since GTK reads one as a mnemonic
+  // The displayed title in GTK's mnemonic syntax: the title's "&" mark becomes "_",
+  // "&&" a plain "&", and a title's own "_" is doubled.
+  std::string label;
   std::string action;  // detailed action name
   std::optional<std::string> accelerator;  // the one the menu shows
   std::vector<std::string> alternate_accelerators = {};
@@ -43,17 +52,22 @@ struct LinuxMenuItem {
 };
 
 struct LinuxSubmenu {
-  std::string label;
+  std::string label;  // with a mnemonic: the title's own mark, else the usual one
   // Separators become section boundaries; sections left empty are dropped so no
   // divider is doubled.
   std::vector<std::vector<LinuxMenuItem>> sections;
 };
 
 // The bar without the items that have no Linux meaning (the Services submenu, Hide
-// Others). Every submenu stays, the empty Help menu included. View ends with what
-// Linux users expect of a window showing web pages: Reload (Ctrl+R, F5), Back
-// (Alt+Left) and Forward (Alt+Right).
+// Others). Every submenu stays. What Linux users expect of a window showing web pages
+// is added: File gets Print (Ctrl+P) before its other items, Edit ends with Find
+// (Ctrl+F), Find Next (Ctrl+G, F3) and Find Previous (Shift+Ctrl+G, Shift+F3), View
+// with Reload (Ctrl+R, F5), Back (Alt+Left) and Forward (Alt+Right), and Help offers
+// Keyboard Shortcuts (Ctrl+?).
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
+
+// A label of the Linux menu as shown: its mnemonic mark gone, "__" a plain "_".
+std::string without_mnemonic(std::string_view label);
 
 // The accelerators a window acts on before its page sees the key: Back and Forward.
 // WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so

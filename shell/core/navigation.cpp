@@ -3,7 +3,29 @@
 #include "shell/core/history_guard.hpp"
 #include "url/url.hpp"
 
+#include <array>
+#include <span>
+
 namespace shell {
+namespace {
+
+// Handed to the desktop only on a user gesture: a page cannot start a mail or phone
+// application by itself.
+constexpr std::array<std::string_view, 2> kDesktopSchemes{"mailto", "tel"};
+constexpr std::array<std::string_view, 5> kShownSchemes{"http", "https", "about", "data", "blob"};
+
+bool one_of(std::string_view scheme, std::span<const std::string_view> list) {
+  for (auto entry : list) {
+    if (entry == scheme) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool web_view_shows_scheme(std::string_view scheme, std::string_view local_scheme) {
+  return one_of(scheme, kShownSchemes) || (!local_scheme.empty() && scheme == local_scheme);
+}
 
 NavigationVerdict decide_navigation(const NavigationRequest& request,
                                     const NavigationCallback& policy) {
@@ -16,7 +38,14 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
   bool allowed = true;
   if (request.target) {
     const auto parsed = url::parse(*request.target);
-    allowed = parsed && (!policy || policy(*parsed));
+    if (!parsed) return NavigationVerdict::kCancel;
+    const std::string_view scheme = parsed->scheme();
+    if (!web_view_shows_scheme(scheme, request.local_scheme)) {
+      const bool hand_over = request.type == NavigationType::kOther && request.user_gesture &&
+                             one_of(scheme, kDesktopSchemes);
+      return hand_over ? NavigationVerdict::kHandToDesktop : NavigationVerdict::kCancel;
+    }
+    allowed = !policy || policy(*parsed);
   }
   if (request.type == NavigationType::kNewWindow) return NavigationVerdict::kCancel;
   return allowed ? NavigationVerdict::kProceed : NavigationVerdict::kCancel;

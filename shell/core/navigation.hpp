@@ -20,9 +20,18 @@ struct NavigationRequest {
   std::optional<std::string_view> target;  // the address asked for, when the engine tells it
   std::string_view shown;                  // the document the window shows now
   std::string_view local_scheme;           // the application's local pages' scheme
+  bool user_gesture = false;               // the user clicked or typed for it
 };
 
-enum class NavigationVerdict { kProceed, kCancel };
+enum class NavigationVerdict {
+  kProceed,
+  kCancel,
+  kHandToDesktop,  // not loaded: the desktop's handler for its scheme gets the address
+};
+
+// Whether the web view can show a document of `scheme` (lower case, no colon): the
+// web's own schemes, the local pages' one, about:, data: and blob:.
+bool web_view_shows_scheme(std::string_view scheme, std::string_view local_scheme);
 
 // The window's answer. History steps meet the history guard first; every other
 // request with a target meets `policy` (the window's navigation callback; none lets
@@ -30,6 +39,9 @@ enum class NavigationVerdict { kProceed, kCancel };
 // exactly one web view, but the request still meets the policy, so a sign-in page
 // asked for that way still goes where the policy sends it. A target the URL parser
 // refuses is cancelled: the engine might read it as an address the policy never saw.
+// A target of a scheme the web view cannot show is never loaded, in any frame (the
+// engine would replace the page with an error after asking to leave it); a mailto: or
+// tel: link the user clicked goes to the desktop instead, nothing else does.
 NavigationVerdict decide_navigation(const NavigationRequest& request,
                                     const NavigationCallback& policy);
 

@@ -60,58 +60,98 @@ TEST(LinuxMenuBar, WholeBar) {
   ASSERT_EQ(bar.size(), 6u);
 
   // Services and Hide Others are gone, and with them one divider.
-  EXPECT_EQ(bar[0].label, "Brivane");
+  EXPECT_EQ(bar[0].label, "_Brivane");
   EXPECT_EQ(bar[0].sections, (std::vector<Section>{
                                  {{"About Brivane", "win.about", std::nullopt}},
                                  {{"Hide Brivane", "win.hide", "<Primary>h"}},
                                  {{"Quit Brivane", "app.quit", "<Primary>q"}},
                              }));
 
-  EXPECT_EQ(bar[1].label, "File");
-  EXPECT_EQ(bar[1].sections, (std::vector<Section>{{{"Close Window", "win.close", "<Primary>w"}}}));
+  EXPECT_EQ(bar[1].label, "_File");
+  EXPECT_EQ(bar[1].sections, (std::vector<Section>{
+                                 {{"_Print…", "win.print", "<Primary>p"}},
+                                 {{"C_lose Window", "win.close", "<Primary>w"}},
+                             }));
 
-  EXPECT_EQ(bar[2].label, "Edit");
+  EXPECT_EQ(bar[2].label, "_Edit");
   EXPECT_EQ(bar[2].sections, (std::vector<Section>{
                                  {
                                      {"Undo", "win.undo", "<Primary>z"},
                                      {"Redo", "win.redo", "<Primary><Shift>z"},
                                  },
                                  {
-                                     {"Cut", "win.cut", "<Primary>x"},
-                                     {"Copy", "win.copy", "<Primary>c"},
-                                     {"Paste", "win.paste", "<Primary>v"},
-                                     {"Select All", "win.select-all", "<Primary>a"},
+                                     {"Cu_t", "win.cut", "<Primary>x"},
+                                     {"_Copy", "win.copy", "<Primary>c"},
+                                     {"_Paste", "win.paste", "<Primary>v"},
+                                     {"Select _All", "win.select-all", "<Primary>a"},
+                                 },
+                                 {
+                                     {"_Find…", "win.find", "<Primary>f"},
+                                     {"Find _Next", "win.find-next", "<Primary>g", {"F3"}},
+                                     {"Find Pre_vious", "win.find-previous", "<Primary><Shift>g",
+                                      {"<Shift>F3"}},
                                  },
                              }));
 
-  EXPECT_EQ(bar[3].label, "View");
-  // Reload and the history are the Linux additions.
+  EXPECT_EQ(bar[3].label, "_View");
   EXPECT_EQ(bar[3].sections, (std::vector<Section>{
                                  {{"Toggle Full Screen", "win.toggle-fullscreen", "F11"}},
                                  {
-                                     {"Reload", "win.reload", "<Primary>r", {"F5"}},
-                                     {"Back", "win.back", "<Alt>Left"},
-                                     {"Forward", "win.forward", "<Alt>Right"},
+                                     {"_Reload", "win.reload", "<Primary>r", {"F5"}},
+                                     {"_Back", "win.back", "<Alt>Left"},
+                                     {"_Forward", "win.forward", "<Alt>Right"},
                                  },
                              }));
 
-  EXPECT_EQ(bar[4].label, "Window");
+  EXPECT_EQ(bar[4].label, "_Window");
   EXPECT_EQ(bar[4].sections, (std::vector<Section>{
                                  {
-                                     {"Minimize", "win.minimize", "<Primary>m"},
+                                     {"_Minimize", "win.minimize", "<Primary>m"},
                                      {"Zoom", "win.zoom", std::nullopt},
                                  },
-                                 {{"Close Window", "win.close", "<Primary>w"}},
+                                 {{"C_lose Window", "win.close", "<Primary>w"}},
                              }));
 
-  EXPECT_EQ(bar[5].label, "Help");
-  EXPECT_TRUE(bar[5].sections.empty());
+  EXPECT_EQ(bar[5].label, "_Help");
+  EXPECT_EQ(bar[5].sections,
+            (std::vector<Section>{
+                {{"_Keyboard Shortcuts", "win.shortcuts", "<Primary>question"}}}));
+}
+
+TEST(LinuxMenuBar, MnemonicMarks) {
+  struct Case {
+    const char* title;
+    const char* item_label;     // as an item
+    const char* submenu_label;  // as a submenu title
+  };
+  const Case cases[] = {
+      {"&Copy", "_Copy", "_Copy"},
+      {"Cu&t", "Cu_t", "Cu_t"},
+      {"Plain", "Plain", "_Plain"},
+      {"A&&B", "A&B", "_A&B"},
+      {"A&&&B", "A&_B", "A&_B"},
+      {"snake_case", "snake__case", "_snake__case"},
+      {"_lead", "__lead", "__lead"},
+      {"end&", "end", "_end"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    MenuBar bar;
+    bar.menus.push_back(std::make_shared<const Menu>(
+        Menu{c.title, MenuRole::kNone, {MenuItem::standard(c.title, std::nullopt, kActionZoom)}}));
+    const auto linux_bar = linux_menu_bar(bar);
+    ASSERT_EQ(linux_bar.size(), 1u);
+    EXPECT_EQ(linux_bar[0].label, c.submenu_label) << c.title;
+    EXPECT_EQ(linux_bar[0].sections.at(0).at(0).label, c.item_label) << c.title;
+    // The shortcuts window shows the title as written, "&" marks gone.
+    EXPECT_EQ(without_mnemonic(c.item_label), display_title(c.title)) << c.title;
+  }
 }
 
 TEST(LinuxMenuBar, NamesKeepTheirAmpersandsAndUnderscores) {
   const auto bar = linux_menu_bar(default_menu("A&B_C"));
   // GTK shows "__" as one underscore and "&" as itself.
-  EXPECT_EQ(bar[0].label, "A&B__C");
+  EXPECT_EQ(bar[0].label, "_A&B__C");
   EXPECT_EQ(bar[0].sections[0][0].label, "About A&B__C");
   EXPECT_EQ(bar[0].sections[2][0].label, "Quit A&B__C");
 }

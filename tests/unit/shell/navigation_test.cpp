@@ -63,5 +63,44 @@ TEST(DecideNavigation, WithoutAPolicyEveryParsedNavigationProceeds) {
             kCancel);
 }
 
+TEST(DecideNavigation, SchemesTheWebViewCannotShowAreNeverLoaded) {
+  constexpr auto kDesktop = NavigationVerdict::kHandToDesktop;
+  struct Case {
+    NavigationType type;
+    const char* target;
+    bool gesture;
+    NavigationVerdict verdict;
+    bool policy_asked;
+  };
+  const Case cases[] = {
+      {kOther, "mailto:someone@example.com", true, kDesktop, false},
+      {kOther, "MAILTO:someone@example.com?subject=hi", true, kDesktop, false},
+      {kOther, "tel:+15550100", true, kDesktop, false},
+      {kOther, "mailto:someone@example.com", false, kCancel, false},
+      {kOther, "tel:+15550100", false, kCancel, false},
+      {kOther, "sms:+15550100", true, kCancel, false},
+      {kOther, "foo:bar", true, kCancel, false},
+      {kOther, "file:///etc/passwd", true, kCancel, false},
+      {kOther, "javascript:alert(1)", true, kCancel, false},
+      {kNewWindow, "mailto:someone@example.com", true, kCancel, false},
+      {kOther, "https://app.example/x", true, kProceed, true},
+      {kOther, "http://app.example/x", false, kProceed, true},
+      {kOther, "about:blank", false, kProceed, true},
+      {kOther, "data:text/plain,hi", false, kProceed, true},
+      {kOther, "blob:https://app.example/0c1d", false, kProceed, true},
+      {kOther, "brivane-local://localhost/a.html", false, kProceed, true},
+  };
+  for (const auto& c : cases) {
+    bool asked = false;
+    const NavigationCallback policy = [&](const url::Url&) { return asked = true; };
+    NavigationRequest request{c.type, c.target, "https://app.example/", "brivane-local"};
+    request.user_gesture = c.gesture;
+    EXPECT_EQ(decide_navigation(request, policy), c.verdict) << c.target << " " << c.gesture;
+    EXPECT_EQ(asked, c.policy_asked) << c.target;
+  }
+  EXPECT_FALSE(web_view_shows_scheme("brivane-local", ""));
+  EXPECT_FALSE(web_view_shows_scheme("", ""));
+}
+
 }  // namespace
 }  // namespace shell

@@ -1,0 +1,49 @@
+#include "shell/core/find_in_page.hpp"
+
+#include "shell/core/translate.hpp"
+
+namespace shell {
+
+void FindCount::counted(unsigned total) {
+  total_ = total;
+  if (current_ < 1 || current_ > total_) current_ = 1;
+}
+
+void FindCount::next() {
+  if (total_ == 0) return;
+  current_ = current_ % total_ + 1;
+}
+
+void FindCount::previous() {
+  if (total_ == 0) return;
+  current_ = current_ == 1 ? total_ : current_ - 1;
+}
+
+std::string find_bar_text(FindBarText which) {
+  switch (which) {
+    case FindBarText::kPlaceholder:
+      return tr("Find in page");
+    case FindBarText::kPreviousMatch:
+      return tr("Previous match");
+    case FindBarText::kNextMatch:
+      return tr("Next match");
+  }
+  return {};
+}
+
+std::string find_count_text(unsigned current, unsigned total, bool searched) {
+  if (!searched) return {};
+  if (total == 0) return tr("No matches");
+  // One text for every count: the number of matches decides the plural form.
+  std::string text = tr_plural("{current} of {total}", "{current} of {total}", total);
+  auto put = [&text](std::string_view mark, unsigned value) {
+    if (const auto at = text.find(mark); at != std::string::npos) {
+      text.replace(at, mark.size(), std::to_string(value));
+    }
+  };
+  put("{current}", current);
+  put("{total}", total);
+  return text;
+}
+
+}  // namespace shell
