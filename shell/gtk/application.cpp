@@ -13,6 +13,7 @@
 #include "shell/core/diagnostics.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/page_set.hpp"
+#include "shell/core/permissions.hpp"
 #include "shell/core/private_folder.hpp"
 #include "shell/core/process.hpp"
 #include "shell/core/runtime.hpp"
@@ -120,6 +121,7 @@ class GtkApp final : public Runtime {
     WebViewSetup setup;
     setup.context = web_context_.get();
     setup.icon = icon_.get();
+    setup.icon_name = context().identifier;
     setup.product_name = context().product_name;
     setup.channel = Runtime::channel();
     setup.local_scheme = context().local_scheme;
@@ -130,6 +132,7 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    setup.on_hand_to_desktop = [this](const std::string& uri) { hand_to_desktop(uri); };
     setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
                               WebKitScriptMessageReply* reply) {
       on_page_message(window, view, value, reply);
@@ -159,6 +162,18 @@ class GtkApp final : public Runtime {
     if (WebWindow* window = window_labelled(label)) window->deliver_event(detail_json);
   }
 
+  // A clicked mail or phone link: the opener takes it, within its URL scope.
+  void hand_to_desktop(const std::string& uri) {
+    auto* opener = plugin_as<plugins::Opener>("opener");
+    if (opener == nullptr) return;
+    const auto& permissions = context().permissions;
+    if (!permissions) return;
+    if (!check_open_url_scope(permissions->group_scope("opener"), uri)) return;
+    opener->open_url(uri, [](Result<void> outcome) {
+      if (!outcome) diagnose("a clicked link could not be handed to the desktop");
+    });
+  }
+
   WebWindow* window_labelled(std::string_view label) const {
     for (const auto& w : windows_) {
       if (w->label() == label) return w.get();
@@ -176,8 +191,9 @@ class GtkApp final : public Runtime {
   static void on_activate(GApplication*, GtkApp* self) {
     if (!self->build_error_.empty()) return;
     self->run_setup_once();
-    // A launch without links brings the application forward.
-    for (auto& window : self->windows_) window->focus();
+    // A launch without links brings the application forward, minimised or not: the
+    // desktop's launcher was used to get back to it.
+    for (auto& window : self->windows_) window->present();
   }
 
   static void on_open(GApplication*, GFile** files, gint count, gchar*, GtkApp* self) {

@@ -8,6 +8,7 @@
 
 #include "shell/core/closing.hpp"
 #include "shell/core/linux_menu.hpp"
+#include "shell/gtk/shortcuts_window.hpp"
 #include "shell/gtk/window_state.hpp"
 #include "shell/glib/glib_ptr.hpp"
 
@@ -22,6 +23,8 @@ struct ActionTarget {
   glib::WeakPtr<WebKitWebView> web_view;
   std::string program_name;
   std::string version;
+  // Printing goes on after the dialog; the operation is kept until the next one.
+  glib::GObjectPtr<WebKitPrintOperation> printing;
 
   ActionTarget(GtkWindow* w, WebKitWebView* v, const PackageInfo& package)
       : window(w), web_view(v), program_name(package.name),
@@ -29,14 +32,41 @@ struct ActionTarget {
   WebKitWebView* view() const { return web_view.get(); }
 };
 
+constexpr int kLogoSize = 128;
+
+// The window's icon at the logo's size: the theme's when it has it, else the
+// compiled-in one scaled. Null without either.
+glib::GObjectPtr<GdkPixbuf> large_logo(GtkWindow* window) {
+  const char* name = gtk_window_get_icon_name(window);
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (name != nullptr && gtk_icon_theme_has_icon(theme, name)) {
+    glib::GObjectPtr<GdkPixbuf> themed(gtk_icon_theme_load_icon(
+        theme, name, kLogoSize, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
+    if (themed) return themed;
+  }
+  GdkPixbuf* icon = gtk_window_get_icon(window);
+  if (icon == nullptr) return {};
+  return glib::GObjectPtr<GdkPixbuf>(
+      gdk_pixbuf_scale_simple(icon, kLogoSize, kLogoSize, GDK_INTERP_BILINEAR));
+}
+
 void show_about(ActionTarget& t) {
   // Name and version only: no rights notice, no credits. Joining the application lets
-  // its accelerators (Quit) work while the dialog has the focus. The window's icon is
-  // the logo; without one GTK would show its missing-image icon there.
+  // its accelerators (Quit) work while the dialog has the focus. Without a logo GTK
+  // would show its missing-image icon there.
+  const auto logo = large_logo(t.window);
   gtk_show_about_dialog(t.window, "application", gtk_window_get_application(t.window),
                         "program-name", t.program_name.c_str(), "version", t.version.c_str(),
-                        "logo", gtk_window_get_icon(t.window), nullptr);
+                        "logo", logo.get(), nullptr);
 }
+
+void print(ActionTarget& t) {
+  if (t.view() == nullptr) return;
+  t.printing.reset(webkit_print_operation_new(t.view()));
+  webkit_print_operation_run_dialog(t.printing.get(), t.window);
+}
+
+void show_shortcuts(ActionTarget& t) { show_shortcuts_window(t.window); }
 
 void iconify(ActionTarget& t) { gtk_window_iconify(t.window); }
 
@@ -187,7 +217,11 @@ void install_window_actions(GtkApplicationWindow* window, WebKitWebView* view,
   auto* target = new ActionTarget(GTK_WINDOW(window), view, package);
   g_object_set_data_full(G_OBJECT(window), "brivane-action-target", target,
                          [](gpointer data) { delete static_cast<ActionTarget*>(data); });
-  const auto entries = entries_of(kWindowActions, ActionScope::kWindow);
+  auto entries = entries_of(kWindowActions, ActionScope::kWindow);
+  // The Linux menu's own items.
+  entries.push_back(GActionEntry{kLinuxPrint.data(), activate<print>, nullptr, nullptr, nullptr, {}});
+  entries.push_back(
+      GActionEntry{kLinuxShortcuts.data(), activate<show_shortcuts>, nullptr, nullptr, nullptr, {}});
   g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(),
                                   static_cast<gint>(entries.size()), target);
 }

@@ -116,7 +116,14 @@ Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescriptio
   if (hint_mask != 0) {
     gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
   }
-  if (setup_.icon != nullptr) gtk_window_set_icon(window_, setup_.icon);
+  // GTK prefers an icon set by pixels over the theme's, so the compiled-in one is
+  // only set when the theme has none: the theme's gives the desktop every size.
+  if (!setup_.icon_name.empty() &&
+      gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), setup_.icon_name.c_str())) {
+    gtk_window_set_icon_name(window_, setup_.icon_name.c_str());
+  } else if (setup_.icon != nullptr) {
+    gtk_window_set_icon(window_, setup_.icon);
+  }
   if (description.centered) centre(window_, description);
   return success();
 }
@@ -132,7 +139,12 @@ Result<void> WebWindow::build_view() {
   }
   view_ = WEBKIT_WEB_VIEW(widget);
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
-  gtk_container_add(GTK_CONTAINER(window_), widget);
+  content_box_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  page_overlay_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_widget_set_vexpand(GTK_WIDGET(page_overlay_), TRUE);
+  gtk_container_add(GTK_CONTAINER(page_overlay_), widget);
+  gtk_box_pack_start(content_box_, GTK_WIDGET(page_overlay_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_box_));
   state_.emplace(window_, view_);
   return success();
 }
@@ -149,6 +161,8 @@ void WebWindow::connect_signals() {
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
   closing_ = std::make_unique<ClosingView>(window_, view_);
+  find_bar_ = std::make_unique<FindBar>(window_, content_box_, view_);
+  full_screen_ = std::make_unique<FullScreen>(GTK_APPLICATION_WINDOW(window_), page_overlay_, view_);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
 
@@ -179,6 +193,12 @@ void WebWindow::focus() {
   gtk_window_present(window_);
 }
 
+void WebWindow::present() {
+  if (window_ == nullptr) return;
+  gtk_window_deiconify(window_);
+  gtk_window_present(window_);
+}
+
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WebWindow* self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -195,10 +215,15 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
              WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
     kind = NavigationType::kHistoryStep;
   }
-  if (self->decide(kind, action) == NavigationVerdict::kProceed) {
+  const NavigationVerdict verdict = self->decide(kind, action);
+  if (verdict == NavigationVerdict::kProceed) {
     webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::kHandToDesktop && self->setup_.on_hand_to_desktop) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    self->setup_.on_hand_to_desktop(webkit_uri_request_get_uri(request));
   }
   return TRUE;
 }
@@ -232,6 +257,7 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
   if (uri != nullptr) asked.target = std::string_view(uri);
   asked.shown = shown_uri_;
   asked.local_scheme = setup_.local_scheme;
+  asked.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
   return decide_navigation(asked, on_navigation_);
 }
 

@@ -17,6 +17,8 @@
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
+#include "shell/gtk/find_bar.hpp"
+#include "shell/gtk/full_screen.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -24,7 +26,8 @@ namespace shell::gtk {
 
 struct WebViewSetup {
   WebKitWebContext* context = nullptr;
-  GdkPixbuf* icon = nullptr;               // may be null
+  GdkPixbuf* icon = nullptr;               // may be null; when the theme has no icon_name
+  std::string icon_name;                   // the installed icon theme's name for the window
   std::string product_name;                // names the application on its error page
   page_channel::Names channel;
   std::string local_scheme;                // the local pages' scheme
@@ -33,6 +36,8 @@ struct WebViewSetup {
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
   std::function<void(const std::string& label)> on_page_committed;        // a new document
+  // A clicked link the desktop opens instead (mailto:, tel:).
+  std::function<void(const std::string& uri)> on_hand_to_desktop;
 };
 
 class WebWindow final : public WindowTarget {
@@ -47,11 +52,18 @@ class WebWindow final : public WindowTarget {
 
   void navigate(const url::Url& target) override;
   void focus() override;
+  // Brings the window forward, un-minimising it: the desktop launched the application again.
+  void present();
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
+  // The window's content: a vertical box holding bars above and below the page and,
+  // between them, an overlay whose main child is the web view (for bubbles and hints
+  // over the page).
+  GtkBox* content_box() const { return content_box_; }
+  GtkOverlay* page_overlay() const { return page_overlay_; }
   const std::string& label() const { return label_; }
   const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
@@ -81,6 +93,10 @@ class WebWindow final : public WindowTarget {
   std::string own_origin_;
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
   WebKitWebView* view_ = nullptr;  // owned by the window
+  GtkBox* content_box_ = nullptr;  // owned by the window
+  GtkOverlay* page_overlay_ = nullptr;  // owned by content_box_
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<FullScreen> full_screen_;
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   std::string shown_uri_;  // the document last committed
