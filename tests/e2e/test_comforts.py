@@ -4,6 +4,8 @@ schemes, and links no one clicked, open nothing."""
 
 import pytest
 
+from harness import wait_until
+
 # Link boxes of the links page, in CSS pixels from the page's top left.
 LINK_LEFT, LINK_TOP, LINK_STEP, LINK_HEIGHT = 20, 120, 70, 50
 
@@ -84,7 +86,7 @@ def _typed(standin, app, text, top):
 
 
 def _click_link(standin, app, index, top):
-    after = standin.requests()[-1].time
+    after = standin.requests[-1].time
     app.click(LINK_LEFT + 100, top + LINK_TOP + index * LINK_STEP + LINK_HEIGHT // 2)
     return standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "clicked",
                             30, after=after, what="the page to report the click")
@@ -123,7 +125,7 @@ def test_links_no_one_clicked_open_nothing(standin, every_scheme_handled, launch
     app = launch()
     top = _page_top(standin, app)
     _typed(standin, app, "unsaved", top)
-    after = standin.requests()[-1].time
+    after = standin.requests[-1].time
     go.append(True)
     scripted = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "scripted",
                                 30, after=after, what="the page's own navigations")
@@ -224,7 +226,7 @@ def test_full_screen_shows_only_the_page_and_escape_leaves(standin, launch):
     standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "size"
                      and int(r.param("height")) == app.geometry().height, 30,
                      what="the page to fill the screen")
-    after = standin.requests()[-1].time
+    after = standin.requests[-1].time
     app.key("Escape")
     wait_until(lambda: not _full_screen(app), 30, "full screen to end")
     back = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "size"
