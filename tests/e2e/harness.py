@@ -57,9 +57,17 @@ class HarnessError(RuntimeError):
     pass
 
 
+# Every wait below is for an event; its timeout only says when to give up. A machine
+# busy with other work may take several times longer than an idle one for the same
+# event, so each timeout is stretched by this factor (BRIVANE_E2E_PATIENCE, 3 unless
+# set): a slow machine gets slower failures, never false ones.
+PATIENCE = float(os.environ.get("BRIVANE_E2E_PATIENCE", "3"))
+
+
 def wait_until(predicate: Callable[[], object], timeout: float, what: str,
                interval: float = 0.05):
     """Polls until predicate() is truthy and returns its value."""
+    timeout *= PATIENCE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -729,6 +737,7 @@ class StandIn:
         """The first request matching predicate (a callable, or a path to match
         without query), received after the monotonic time ``after`` if given."""
         pred = _as_predicate(predicate)
+        timeout *= PATIENCE
         deadline = time.monotonic() + timeout
         with self._cond:
             while True:
@@ -1092,6 +1101,7 @@ class App:
     # Process
 
     def wait_exit(self, timeout: float = 30) -> int:
+        timeout *= PATIENCE
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
