@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "shell/core/origin.hpp"
+#include "shell/core/json_text.hpp"
 
 namespace shell {
 namespace {
@@ -72,9 +73,9 @@ std::optional<PagePermission> permission_from_key(std::string_view key) {
 
 PermissionDecisions PermissionDecisions::parse(std::string_view text) {
   PermissionDecisions decisions;
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return decisions;
-  for (const auto& [origin, answers] : json.items()) {
+  const auto json = parse_json_text(text);
+  if (!json || !json->is_object()) return decisions;
+  for (const auto& [origin, answers] : json->items()) {
     const std::string key = key_of(origin);
     if (key.empty() || !answers.is_object()) continue;
     for (const auto& [name, answer] : answers.items()) {
