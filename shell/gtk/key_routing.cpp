@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 namespace shell::gtk {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 #include "shell/gtk/page_state_queries.hpp"
 #include "shell/glib/glib_ptr.hpp"
 
