@@ -18,6 +18,7 @@
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/launcher.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/page_state_queries.hpp"
 #include "shell/gtk/permission_prompt.hpp"
@@ -112,6 +113,8 @@ class GtkApp final : public Runtime {
   void exit() override {
     if (app_) g_application_quit(G_APPLICATION(app_.get()));
   }
+
+  Launcher& launcher() override { return launcher_; }
 
   Result<WindowHandle> create_window(const WindowDescription& description) override {
     if (!web_context_) return Error{"the application is not running"};
@@ -305,6 +308,7 @@ class GtkApp final : public Runtime {
     page_message(std::move(message), answer);
   }
 
+  GioLauncher launcher_;
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;

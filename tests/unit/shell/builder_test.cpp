@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/support/fake_launcher.hpp"
+
 namespace shell {
 namespace {
 
@@ -13,6 +15,7 @@ class EmptyApp final : public App {
   EventBus& events() override { return events_; }
   Plugin* plugin(std::string_view) const override { return nullptr; }
   std::shared_ptr<MainDispatcher> dispatcher() const override { return nullptr; }
+  Launcher& launcher() override { return launcher_; }
   Result<WindowHandle> create_window(const WindowDescription&) override {
     return Error{"the system refused to create the window"};
   }
@@ -21,6 +24,7 @@ class EmptyApp final : public App {
  private:
   Context context_;
   EventBus events_;
+  testing_support::FakeLauncher launcher_;
 };
 
 TEST(RunSetupHook, ASucceedingHookRunsOnceAndReturns) {

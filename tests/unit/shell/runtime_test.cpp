@@ -9,6 +9,7 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
 #include "shell/core/request_bounds.hpp"
+#include "tests/unit/support/fake_launcher.hpp"
 
 namespace shell {
 namespace {
@@ -53,6 +54,7 @@ class Backend final : public Runtime {
     return Error{"no windows here"};
   }
   void exit() override {}
+  Launcher& launcher() override { return launcher_; }
 
   Result<Json> query_window(std::string_view label, std::string_view command,
                             const Json&) override {
@@ -80,6 +82,9 @@ class Backend final : public Runtime {
 
   std::vector<std::string> queries;
   std::vector<std::string> delivered;
+
+ private:
+  testing_support::FakeLauncher launcher_;
 };
 
 constexpr char kLocal[] = "brivane-local://localhost/index.html";
