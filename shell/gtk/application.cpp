@@ -19,11 +19,11 @@
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/launcher.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
 #include "shell/gtk/web_window.hpp"
-#include "shell/plugins/opener/opener.hpp"
 
 namespace shell {
 namespace gtk {
@@ -113,6 +113,8 @@ class GtkApp final : public Runtime {
   void exit() override {
     if (app_) g_application_quit(G_APPLICATION(app_.get()));
   }
+
+  Launcher& launcher() override { return launcher_; }
 
   Result<WindowHandle> create_window(const WindowDescription& description) override {
     if (!web_context_) return Error{"the application is not running"};
@@ -234,9 +236,9 @@ class GtkApp final : public Runtime {
     appearance_ =
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
     auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
-    // Saved files are opened and shown through the opener. Its words may hold the
-    // file's name, which the page chose: the diagnostic leaves them out.
-    auto opener = [this] { return plugin_as<plugins::Opener>("opener"); };
+    // Saved files are opened and shown through the launcher the opener uses. Its
+    // words may hold the file's name, which the page chose: the diagnostic leaves
+    // them out.
     auto told = [](const char* failure) {
       return [failure](Result<void> outcome) {
         if (!outcome) diagnose(failure);
@@ -244,16 +246,12 @@ class GtkApp final : public Runtime {
     };
     downloads_ = std::make_unique<Downloads>(
         G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
-        [opener, told](const std::string& path) {
+        [this, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-          if (auto* found = opener(); found != nullptr && uri) {
-            found->open_url(uri.get(), told("a saved download could not be opened"));
-          }
+          if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));
         },
-        [opener, told](const std::string& path) {
-          if (auto* found = opener(); found != nullptr) {
-            found->reveal_item_in_dir(path, told("a saved download could not be shown"));
-          }
+        [this, told](const std::string& path) {
+          launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
@@ -321,6 +319,7 @@ class GtkApp final : public Runtime {
     page_message(std::move(message), answer);
   }
 
+  GioLauncher launcher_;
   GObjectPtr<GtkApplication> app_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;

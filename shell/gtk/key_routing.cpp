@@ -2,6 +2,10 @@
 
 #include "shell/core/key_routing.hpp"
 
+#include <vector>
+
+#include "shell/linux/linux_menu.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -31,7 +35,10 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
   const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
   const KeyPress press{name != nullptr ? name : "", modifiers_of(event->state),
                        page_responsive(window)};
-  const bool window_first = key_order(press) == KeyOrder::kWindowFirst;
+  // The Linux menu's Back and Forward.
+  static const std::vector<WindowKey> kWindowFirst =
+      window_first_keys(linux_accelerators_before_page());
+  const bool window_first = key_order(press, kWindowFirst) == KeyOrder::kWindowFirst;
   if (window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
   if (gtk_window_propagate_key_event(window, event)) return GDK_EVENT_STOP;
   if (!window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;

@@ -886,13 +886,14 @@ SERVICES_SCRIPT = Path(__file__).resolve().parent / "desktop_services.py"
 
 
 class DesktopServices:
-    """The notification server and, if color_scheme is given, the settings
-    portal, as recording stand-ins (desktop_services.py) on the desktop's
-    session bus. Start it before the application, which looks for them as it
-    starts."""
+    """The notification server, the settings portal if color_scheme is given and
+    the file manager if file_manager is set, as recording stand-ins
+    (desktop_services.py) on the desktop's session bus. Start it before the
+    application, which looks for them as it starts."""
 
     def __init__(self, desktop: Desktop, procs: Processes, logs: Path, *,
-                 notifications: bool = True, color_scheme: int | None = None):
+                 notifications: bool = True, color_scheme: int | None = None,
+                 file_manager: bool = False):
         self.desktop = desktop
         self.log = logs / "desktop-services.jsonl"
         argv = ["/usr/bin/python3", str(SERVICES_SCRIPT), "--log", str(self.log)]
@@ -900,6 +901,8 @@ class DesktopServices:
             argv.append("--notifications")
         if color_scheme is not None:
             argv += ["--portal", str(color_scheme)]
+        if file_manager:
+            argv.append("--file-manager")
         self.proc = procs.spawn(argv, desktop.env, stdout=subprocess.PIPE,
                                 stderr=logs / "desktop-services.stderr")
         line = self.proc.stdout.readline().decode().strip()

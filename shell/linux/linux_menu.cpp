@@ -1,4 +1,4 @@
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,6 @@
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
+
+#include "shell/core/key_routing.hpp"
 
 #include <optional>
 #include <string>
@@ -114,6 +116,18 @@ TEST(LinuxMenuBar, NamesKeepTheirAmpersandsAndUnderscores) {
   EXPECT_EQ(bar[0].label, "A&B__C");
   EXPECT_EQ(bar[0].sections[0][0].label, "About A&B__C");
   EXPECT_EQ(bar[0].sections[2][0].label, "Quit A&B__C");
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST(LinuxMenuBar, EveryKeyItPutsBeforeThePageIsUnderstood) {
+  const auto accelerators = linux_accelerators_before_page();
+  ASSERT_FALSE(accelerators.empty());
+  EXPECT_EQ(window_first_keys(accelerators).size(), accelerators.size());
 }
 
 }  // namespace
