@@ -26,13 +26,19 @@ TEST(WindowHandle, RequestsFromOtherThreadsRunOnTheMainThreadInOrder) {
   std::thread worker([&] {
     for (int i = 0; i < 200; ++i) {
       const std::string target = "http://127.0.0.1/" + std::to_string(i);
-      handle.navigate(must_parse(target.c_str()));
+      // Hand-back loads keep their place among the others.
+      if (i % 2 == 0) {
+        handle.navigate(must_parse(target.c_str()));
+      } else {
+        handle.hand_back(must_parse(target.c_str()));
+      }
       handle.focus();
     }
   });
   worker.join();
   for (int i = 0; i < 200; ++i) {
-    expected.push_back("navigate http://127.0.0.1/" + std::to_string(i));
+    expected.push_back((i % 2 == 0 ? "navigate http://127.0.0.1/" : "hand_back http://127.0.0.1/") +
+                       std::to_string(i));
     expected.push_back("focus");
   }
   fake.dispatcher->flush();
