@@ -66,7 +66,7 @@ class Runner:
                 status = proc.wait(30)
             except Exception:
                 status = None
-            harness.wait_until(lambda: not [p for p in tree if _alive(p)], 30,
+            harness.wait_until(lambda: not [p for p in tree if harness.alive(p)], 30,
                                "the process tree to end")
         finally:
             self.procs.stop(proc)
@@ -78,14 +78,6 @@ class Runner:
             "processes": len(tree),
             "exit_status": status,
         }
-
-
-def _alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def main():

@@ -24,6 +24,7 @@
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace shell {
 namespace gtk {
@@ -204,15 +205,16 @@ class GtkApp final : public Runtime {
     for (const auto& folder : {data_dir, cache_dir}) {
       if (auto made = make_private_folder(folder); !made) return made.error();
     }
+    speculative_loads_ = std::make_unique<SpeculativeLoadGuard>(cache_dir);
     const GObjectPtr<WebKitWebsiteDataManager> manager(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
-    // No HTTP disk cache: its records are keyed by URL and keep request headers, so
-    // the hand-back URL and its token would be written to disk, no-store or not.
-    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The hand-back load, whose address holds the token, keeps its response out of
+    // the disk cache (WebWindow::hand_back); speculative_loads_ keeps the rest off.
+    use_browser_caches(web_context_.get());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
@@ -321,6 +323,7 @@ class GtkApp final : public Runtime {
 
   GioLauncher launcher_;
   GObjectPtr<GtkApplication> app_;
+  std::unique_ptr<SpeculativeLoadGuard> speculative_loads_;  // outlives the web context
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   // Before the windows, so that they go after them.

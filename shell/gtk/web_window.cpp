@@ -7,6 +7,7 @@
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -167,6 +168,11 @@ WebWindow::~WebWindow() { channel_->detach(); }
 void WebWindow::navigate(const url::Url& target) {
   if (view_ == nullptr) return;
   webkit_web_view_load_uri(view_, std::string(target.href()).c_str());
+}
+
+void WebWindow::hand_back(const url::Url& target) {
+  if (view_ == nullptr) return;
+  load_unkept(view_, std::string(target.href()));
 }
 
 void WebWindow::focus() {

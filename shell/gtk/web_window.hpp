@@ -46,6 +46,7 @@ class WebWindow final : public WindowTarget {
   ~WebWindow() override;
 
   void navigate(const url::Url& target) override;
+  void hand_back(const url::Url& target) override;
   void focus() override;
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);

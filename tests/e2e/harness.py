@@ -172,6 +172,15 @@ def pids_with_home(home: Path) -> list[int]:
     return found
 
 
+def alive(pid: int) -> bool:
+    """Whether pid is a process that has not ended (a zombie has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def process_tree(root: int) -> list[int]:
     """root and all its descendants that are alive now."""
     children: dict[int, list[int]] = {}

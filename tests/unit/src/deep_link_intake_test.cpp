@@ -21,7 +21,7 @@ using testing_support::FakeApp;
 using testing_support::FakeWindow;
 
 const std::string kHandBack =
-    std::string("navigate ") + BRIVANE_TEST_ORIGIN_TEXT + "/?desktopToken=";
+    std::string("hand_back ") + BRIVANE_TEST_ORIGIN_TEXT + "/?desktopToken=";
 
 // What the window was asked to do for one delivery made on the main thread.
 std::vector<std::string> deliver(std::string_view payload) {
