@@ -1,11 +1,12 @@
 #include "shell/gtk/language.hpp"
 
 #include <clocale>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <glib.h>
-#include <glib/gi18n-lib.h>
+#include <libintl.h>
 
 #include "shell/core/languages.hpp"
 #include "shell/core/translate.hpp"
