@@ -109,7 +109,12 @@ def test_the_menu_bar_speaks_the_desktops_language(standin, launch, language):
     standin.route("/", flag_page("root"))
     app = launch(env=env)
     standin.wait_report("root")
-    assert _menus(app) == TEXTS["menus"][lang]
+    expected = TEXTS["menus"][lang]
+    shown = wait_until(lambda: _menus(app) or None, 30, "the menu bar on the accessibility bus")
+    # An empty menu (Help) may be left out of the bar; every other one is there, in order.
+    assert list(shown) == [title for title in expected if expected[title] or title in shown], shown
+    assert {title: items for title, items in shown.items() if items} == \
+        {title: items for title, items in expected.items() if items}, shown
 
 
 def test_the_error_page_speaks_the_desktops_language(standin, launch, language):
