@@ -12,6 +12,7 @@
 
 #include "shell/core/platform.hpp"
 
+#include "shell/core/translate.hpp"
 namespace shell {
 namespace {
 
@@ -89,5 +90,14 @@ void set_process_arguments(int argc, char** argv) {
 }
 
 std::span<char*> process_arguments() { return {g_argv, static_cast<size_t>(g_argc)}; }
+
+std::string command_line_summary(std::string_view product) {
+  // TRANSLATORS: %s is the application's name.
+  std::string summary = tr("Opens %s in a window of its own.");
+  if (const auto at = summary.find("%s"); at != std::string::npos) {
+    summary.replace(at, 2, product);
+  }
+  return summary;
+}
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 #include "shell/core/builder.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/diagnostics.hpp"
+#include "shell/core/languages.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/page_set.hpp"
 #include "shell/core/private_folder.hpp"
@@ -19,6 +20,7 @@
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/language.hpp"
 #include "shell/gtk/launcher.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/notifications.hpp"
@@ -88,8 +90,11 @@ class GtkApp final : public Runtime {
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
 
   Result<int> run() {
+    use_desktop_language(context().package.package_name);
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
+    const std::string summary = command_line_summary(context().product_name);
+    g_application_set_option_context_summary(G_APPLICATION(app_.get()), summary.c_str());
     // Window managers and desktop entries know the program by this name, whatever the
     // executable file is called.
     const GCharPtr program(g_ascii_strdown(context().product_name.c_str(), -1));
@@ -215,6 +220,15 @@ class GtkApp final : public Runtime {
     // The hand-back load, whose address holds the token, keeps its response out of
     // the disk cache (WebWindow::hand_back); speculative_loads_ keeps the rest off.
     use_browser_caches(web_context_.get());
+    // Pages are asked for the desktop's languages (Accept-Language, navigator.languages);
+    // without one (the C locale) WebKit keeps its own default.
+    const std::vector<std::string> tags = desktop_languages();
+    if (!tags.empty()) {
+      std::vector<const gchar*> languages;
+      for (const auto& tag : tags) languages.push_back(tag.c_str());
+      languages.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
+    }
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),

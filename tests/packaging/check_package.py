@@ -28,6 +28,7 @@ EXPECTED_FILES = [
     "usr/bin/brivane",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    "usr/share/locale/fr/LC_MESSAGES/brivane-desktop.mo",
     f"usr/share/icons/hicolor/32x32/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
