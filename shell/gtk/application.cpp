@@ -21,6 +21,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/permission_prompt.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/plugins/opener/opener.hpp"
 
@@ -86,6 +87,7 @@ class GtkApp final : public Runtime {
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
 
   Result<int> run() {
+    sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
     // Window managers and desktop entries know the program by this name, whatever the
@@ -206,6 +208,7 @@ class GtkApp final : public Runtime {
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
+    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) return confined;
     // No HTTP disk cache: its records are keyed by URL and keep request headers, so
     // the hand-back URL and its token would be written to disk, no-store or not.
     webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -302,6 +305,7 @@ class GtkApp final : public Runtime {
   }
 
   GObjectPtr<GtkApplication> app_;
+  std::unique_ptr<SandboxProbe> sandbox_probe_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   // Before the windows, so that they go after them.
