@@ -17,7 +17,7 @@ import pytest
 from harness import Response, flag_page, wait_until
 
 OPT_OUT = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"
-WITHOUT_USER_NAMESPACES = Path(__file__).with_name("without_user_namespaces.py")
+AS_NOBODY = Path(__file__).with_name("as_nobody.py")
 
 
 def web_processes(app) -> list[int]:
@@ -211,9 +211,9 @@ def test_an_untrusted_certificate_on_the_origin_shows_the_error_page_never_the_p
         server.close()
 
 
-# Where the sandbox cannot be made: run as an unprivileged user in a user namespace
-# that may not make more of them, as on systems that turn unprivileged user
-# namespaces off.
+# As a user's session runs it: unprivileged, where bubblewrap needs a user namespace;
+# and where the sandbox cannot be made, in a user namespace that may not make more of
+# them, as on systems that turn unprivileged user namespaces off.
 
 @pytest.fixture
 def unprivileged_home(home):
@@ -225,8 +225,8 @@ def unprivileged_home(home):
     return home
 
 
-def launch_unprivileged(launch, app_binary, **env):
-    return launch(str(WITHOUT_USER_NAMESPACES), app_binary, binary=sys.executable,
+def launch_unprivileged(launch, app_binary, *options, **env):
+    return launch(str(AS_NOBODY), *options, app_binary, binary=sys.executable,
                   wait_window=False, env=env)
 
 
@@ -243,9 +243,25 @@ def application_process(app, app_binary) -> int:
                       "the application process")
 
 
+def test_unprivileged_the_web_process_gets_a_user_namespace_too(
+        unprivileged_home, standin, launch, app_binary):
+    secret = unprivileged_home.root / "secret-notes.txt"
+    secret.write_text("only the user may read this\n")
+    shutil.chown(secret, 65534, 65534)
+    app = launch_unprivileged(launch, app_binary)
+    assert standin.wait_report("root", 60).param("flag") == "true"
+    web = wait_web_process(app)
+    own = application_process(app, app_binary)
+    for kind in ("user", "mnt", "pid"):
+        assert namespace(web, kind) != namespace(own, kind), kind
+    assert Path(f"/proc/{own}/root{secret}").exists()
+    assert not Path(f"/proc/{web}/root{secret}").exists()
+    assert "cannot be created" not in app.stderr()
+
+
 def test_without_user_namespaces_it_refuses_to_start_and_says_why(
         unprivileged_home, standin, launch, app_binary):
-    app = launch_unprivileged(launch, app_binary)
+    app = launch_unprivileged(launch, app_binary, "--no-user-namespaces")
     assert app.wait_exit(60) != 0
     stderr = app.stderr()
     assert stderr.count("sandbox that confines web pages cannot be created") == 1, stderr
@@ -256,7 +272,7 @@ def test_without_user_namespaces_it_refuses_to_start_and_says_why(
 
 def test_without_user_namespaces_the_documented_variable_runs_it_unconfined(
         unprivileged_home, standin, launch, app_binary):
-    app = launch_unprivileged(launch, app_binary, **{OPT_OUT: "1"})
+    app = launch_unprivileged(launch, app_binary, "--no-user-namespaces", **{OPT_OUT: "1"})
     assert standin.wait_report("root", 60).param("flag") == "true"
     web = wait_web_process(app)
     # Said once on standard error, and indeed unconfined.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""without_user_namespaces.py PROGRAM [ARG]...: runs PROGRAM as the unprivileged
-user "nobody" (65534) in a user namespace that may not make further user namespaces,
-as on a system that turns unprivileged user namespaces off. Needs root. Exits with
-PROGRAM's status."""
+"""as_nobody.py [--no-user-namespaces] PROGRAM [ARG]...: runs PROGRAM as the
+unprivileged user "nobody" (65534), as a user's session runs it, in a user namespace
+of its own that maps every id to itself. With --no-user-namespaces that namespace may
+not make further ones, as on a system that turns unprivileged user namespaces off.
+Needs root. Exits with PROGRAM's status."""
 
 import ctypes
 import os
@@ -13,6 +14,10 @@ NOBODY = 65534
 
 
 def main() -> int:
+    args = sys.argv[1:]
+    forbid = args[:1] == ["--no-user-namespaces"]
+    if forbid:
+        args = args[1:]
     libc = ctypes.CDLL(None, use_errno=True)
     ready_r, ready_w = os.pipe()
     go_r, go_w = os.pipe()
@@ -25,13 +30,14 @@ def main() -> int:
             os._exit(125)
         os.write(ready_w, b"x")
         os.read(go_r, 1)
-        # The limit of the namespace the program runs in: none below it.
-        with open("/proc/sys/user/max_user_namespaces", "w") as f:
-            f.write("0")
+        if forbid:
+            # The limit of the namespace the program runs in: none below it.
+            with open("/proc/sys/user/max_user_namespaces", "w") as f:
+                f.write("0")
         os.setgroups([])
         os.setgid(NOBODY)
         os.setuid(NOBODY)
-        os.execvp(sys.argv[1], sys.argv[1:])
+        os.execvp(args[0], args)
     os.close(ready_w)
     os.close(go_r)
     if not os.read(ready_r, 1):
