@@ -8,8 +8,8 @@ bool sandbox_opted_out(const char* value) {
   return value != nullptr && std::string_view(value) != "0";
 }
 
-ConfinementPlan plan_confinement(
-    const char* opt_out_value, const std::function<std::optional<std::string>()>& probe) {
+ConfinementPlan plan_confinement(const char* opt_out_value,
+                                 const std::function<std::optional<std::string>()>& probe) {
   const std::string variable(kSandboxOptOutVariable);
   if (sandbox_opted_out(opt_out_value)) {
     return {Confinement::kUnconfinedOnRequest,

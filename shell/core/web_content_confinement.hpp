@@ -20,9 +20,9 @@ inline constexpr std::string_view kSandboxOptOutVariable =
 bool sandbox_opted_out(const char* value);
 
 enum class Confinement {
-  kSandboxed,           // the engine's sandbox is on
-  kUnconfinedOnRequest, // off, because the user set the variable
-  kRefused,             // the sandbox cannot be made here: do not start
+  kSandboxed,            // the engine's sandbox is on
+  kUnconfinedOnRequest,  // off, because the user set the variable
+  kRefused,              // the sandbox cannot be made here: do not start
 };
 
 struct ConfinementPlan {
@@ -33,8 +33,8 @@ struct ConfinementPlan {
 
 // `probe` tries to make the sandbox the engine would make and answers why it could
 // not (nullopt when it could). It is not run when the user opted out.
-ConfinementPlan plan_confinement(
-    const char* opt_out_value, const std::function<std::optional<std::string>()>& probe);
+ConfinementPlan plan_confinement(const char* opt_out_value,
+                                 const std::function<std::optional<std::string>()>& probe);
 
 // A boolean setting of the web view, by its property name.
 struct WebSetting {

@@ -208,7 +208,9 @@ class GtkApp final : public Runtime {
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
-    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) return confined;
+    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) {
+      return confined;
+    }
     // No HTTP disk cache: its records are keyed by URL and keep request headers, so
     // the hand-back URL and its token would be written to disk, no-store or not.
     webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

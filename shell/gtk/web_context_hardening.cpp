@@ -20,8 +20,7 @@ SandboxProbe::SandboxProbe() {
   done_ = true;
   // Nothing to find out: the user turned the sandbox off, or, inside Flatpak, WebKit
   // asks the portal for it instead.
-  if (sandbox_opted_out(opt_out_value()) ||
-      g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) {
+  if (sandbox_opted_out(opt_out_value()) || g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) {
     return;
   }
   for (const char* tool : {kBubblewrap, kDbusProxy}) {
@@ -30,8 +29,9 @@ SandboxProbe::SandboxProbe() {
       return;
     }
   }
-  const char* argv[] = {kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/",
-                        "/",         "--",            "true",              nullptr};
+  const char* argv[] = {
+      kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--",
+      "true",      nullptr};
   GError* raw_error = nullptr;
   process_.reset(g_subprocess_newv(argv,
                                    static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |

@@ -13,8 +13,8 @@ TEST(WebContentConfinement, ReadsTheOptOutVariableAsWebKitDoes) {
     const char* value;
     bool opted_out;
   };
-  for (const Case& c : {Case{nullptr, false}, Case{"0", false}, Case{"1", true},
-                        Case{"", true}, Case{"yes", true}, Case{"00", true}}) {
+  for (const Case& c : {Case{nullptr, false}, Case{"0", false}, Case{"1", true}, Case{"", true},
+                        Case{"yes", true}, Case{"00", true}}) {
     EXPECT_EQ(sandbox_opted_out(c.value), c.opted_out) << (c.value ? c.value : "(unset)");
   }
 }
@@ -29,9 +29,8 @@ TEST(WebContentConfinement, SandboxedWhenTheProbeSucceeds) {
 }
 
 TEST(WebContentConfinement, RefusesWithTheReasonAndTheWayOutWhenTheProbeFails) {
-  const ConfinementPlan plan = plan_confinement(nullptr, [] {
-    return std::optional<std::string>("Creating new namespace failed: ENOSPC");
-  });
+  const ConfinementPlan plan = plan_confinement(
+      nullptr, [] { return std::optional<std::string>("Creating new namespace failed: ENOSPC"); });
   EXPECT_EQ(plan.confinement, Confinement::kRefused);
   EXPECT_NE(plan.message.find("Creating new namespace failed: ENOSPC"), std::string::npos);
   EXPECT_NE(plan.message.find(std::string(kSandboxOptOutVariable) + "=1"), std::string::npos);
