@@ -25,6 +25,7 @@
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/gtk/website_data.hpp"
 
@@ -91,6 +92,7 @@ class GtkApp final : public Runtime {
 
   Result<int> run() {
     use_desktop_language(context().package.package_name);
+    sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
     const std::string summary = command_line_summary(context().product_name);
@@ -217,6 +219,9 @@ class GtkApp final : public Runtime {
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
+    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) {
+      return confined;
+    }
     // The hand-back load, whose address holds the token, keeps its response out of
     // the disk cache (WebWindow::hand_back); speculative_loads_ keeps the rest off.
     use_browser_caches(web_context_.get());
@@ -338,6 +343,7 @@ class GtkApp final : public Runtime {
   GioLauncher launcher_;
   GObjectPtr<GtkApplication> app_;
   std::unique_ptr<SpeculativeLoadGuard> speculative_loads_;  // outlives the web context
+  std::unique_ptr<SandboxProbe> sandbox_probe_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   // Before the windows, so that they go after them.

@@ -6,6 +6,7 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 #include "shell/gtk/website_data.hpp"
 
@@ -132,7 +133,7 @@ Result<void> WebWindow::build_view() {
     return Error{"the web view could not be created"};
   }
   view_ = WEBKIT_WEB_VIEW(widget);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
+  harden_web_view(view_);
   gtk_container_add(GTK_CONTAINER(window_), widget);
   state_.emplace(window_, view_);
   return success();

@@ -133,8 +133,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(fields["Package"], "brivane-desktop")
         self.assertEqual(fields["Version"], "0.1.0")
         self.assertEqual(fields["Section"], "web")
-        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0"):
-            self.assertIn(library, fields["Depends"])
+        depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
+        for package in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0",
+                        # the web content sandbox
+                        "bubblewrap", "xdg-dbus-proxy"):
+            self.assertIn(package, depends)
 
         root = os.path.join(self.dir, "root")
         run("dpkg-deb", "-x", deb, root)
