@@ -25,6 +25,7 @@
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
+#include "shell/gtk/spelling.hpp"
 #include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/gtk/website_data.hpp"
@@ -140,6 +141,17 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    setup.page_actions.open_externally = [this](const std::string& uri) {
+      if (auto* opener = plugin_as<plugins::Opener>("opener")) {
+        opener->open_url(uri, [](Result<void> outcome) {
+          if (!outcome) diagnose("a link could not be handed to the desktop");
+        });
+      }
+    };
+    setup.page_actions.save_to = [this](WebKitWebView* view, const std::string& uri,
+                                        const std::string& path, bool replace) {
+      if (downloads_) downloads_->save_to(view, uri, path, replace);
+    };
     setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
                               WebKitScriptMessageReply* reply) {
       on_page_message(window, view, value, reply);
@@ -234,6 +246,7 @@ class GtkApp final : public Runtime {
       languages.push_back(nullptr);
       webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
     }
+    enable_spelling(web_context_.get());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),

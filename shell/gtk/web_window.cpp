@@ -69,7 +69,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->on_destroyed_ = std::move(on_destroyed);
   if (auto built = self->build_content_manager(description); !built) return built.error();
   if (auto built = self->build_window(app, description); !built) return built.error();
-  if (auto built = self->build_view(); !built) return built.error();
+  if (auto built = self->build_view(description); !built) return built.error();
   self->connect_signals();
   self->show_and_load(description);
   return self;
@@ -123,7 +123,7 @@ Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescriptio
   return success();
 }
 
-Result<void> WebWindow::build_view() {
+Result<void> WebWindow::build_view(const WindowDescription& description) {
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,           //
                                               "web-context", setup_.context,  //
                                               "user-content-manager", content_.get(), nullptr));
@@ -134,7 +134,11 @@ Result<void> WebWindow::build_view() {
   }
   view_ = WEBKIT_WEB_VIEW(widget);
   harden_web_view(view_);
-  gtk_container_add(GTK_CONTAINER(window_), widget);
+  ComfortSetup comforts{description.own_origin,
+                        description.start ? std::string(description.start->href()) : "",
+                        setup_.product_name, setup_.page_actions};
+  comforts_ = std::make_unique<PageComforts>(view_, comforts);
+  gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
   state_.emplace(window_, view_);
   return success();
 }
