@@ -141,12 +141,12 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    // The user's own choice of a link, handed to the desktop through the launcher the
+    // opener uses.
     setup.page_actions.open_externally = [this](const std::string& uri) {
-      if (auto* opener = plugin_as<plugins::Opener>("opener")) {
-        opener->open_url(uri, [](Result<void> outcome) {
-          if (!outcome) diagnose("a link could not be handed to the desktop");
-        });
-      }
+      launcher_.open_uri(uri, [](Result<void> outcome) {
+        if (!outcome) diagnose("a link could not be handed to the desktop");
+      });
     };
     setup.page_actions.save_to = [this](WebKitWebView* view, const std::string& uri,
                                         const std::string& path, bool replace) {
