@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -12,7 +12,7 @@ constexpr guint32 kFindOptions =
 
 }  // namespace
 
-FindBar::FindBar(GtkWindow* window, GtkBox* content, WebKitWebView* view)
+FindBar::FindBar(GtkWindow* window, WebKitWebView* view)
     : window_(window), view_(view) {
   bar_ = gtk_search_bar_new();
   entry_ = gtk_search_entry_new();
@@ -36,8 +36,6 @@ FindBar::FindBar(GtkWindow* window, GtkBox* content, WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(bar_), row);
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_ENTRY(entry_));
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
-  gtk_box_pack_start(content, bar_, FALSE, FALSE, 0);
-  gtk_box_reorder_child(content, bar_, 0);
 
   connections_.add(glib::connect_signal(entry_, "search-changed", on_changed, this));
   connections_.add(glib::connect_signal(entry_, "activate", on_next, this));

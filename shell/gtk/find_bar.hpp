@@ -12,10 +12,13 @@ namespace shell::gtk {
 
 class FindBar {
  public:
-  // Packs the bar at the top of `content`; lives no longer than the window.
-  FindBar(GtkWindow* window, GtkBox* content, WebKitWebView* view);
+  // Its actions go on the window's action map; lives no longer than the window.
+  FindBar(GtkWindow* window, WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
+
+  // The bar, hidden; for the window's layout to place (it takes the reference).
+  GtkWidget* widget() const { return bar_; }
 
  private:
   void open();
@@ -35,7 +38,7 @@ class FindBar {
 
   GtkWindow* window_;
   WebKitWebView* view_;
-  GtkWidget* bar_ = nullptr;    // owned by the content box
+  GtkWidget* bar_ = nullptr;    // floating until placed, then owned by its parent
   GtkWidget* entry_ = nullptr;  // owned by the bar
   GtkWidget* count_ = nullptr;  // owned by the bar
   FindCount steps_;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 #include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {

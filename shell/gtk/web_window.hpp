@@ -17,8 +17,7 @@
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
-#include "shell/gtk/find_bar.hpp"
-#include "shell/gtk/full_screen.hpp"
+#include "shell/gtk/page_comforts.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -38,6 +37,7 @@ struct WebViewSetup {
   std::function<void(const std::string& label)> on_page_committed;        // a new document
   // A clicked link the desktop opens instead (mailto:, tel:).
   std::function<void(const std::string& uri)> on_hand_to_desktop;
+  PageContextMenu::Actions page_actions;  // the browser, mail, saving for the page's comforts
 };
 
 class WebWindow final : public WindowTarget {
@@ -51,6 +51,7 @@ class WebWindow final : public WindowTarget {
   ~WebWindow() override;
 
   void navigate(const url::Url& target) override;
+  void hand_back(const url::Url& target) override;
   void focus() override;
   // Brings the window forward, un-minimising it: the desktop launched the application again.
   void present();
@@ -59,11 +60,6 @@ class WebWindow final : public WindowTarget {
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
-  // The window's content: a vertical box holding bars above and below the page and,
-  // between them, an overlay whose main child is the web view (for bubbles and hints
-  // over the page).
-  GtkBox* content_box() const { return content_box_; }
-  GtkOverlay* page_overlay() const { return page_overlay_; }
   const std::string& label() const { return label_; }
   const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
@@ -76,7 +72,7 @@ class WebWindow final : public WindowTarget {
   // The steps of create(), in order.
   Result<void> build_content_manager(const WindowDescription& description);
   Result<void> build_window(GtkApplication* app, const WindowDescription& description);
-  Result<void> build_view();
+  Result<void> build_view(const WindowDescription& description);
   void connect_signals();
   void show_and_load(const WindowDescription& description);
 
@@ -93,10 +89,6 @@ class WebWindow final : public WindowTarget {
   std::string own_origin_;
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
   WebKitWebView* view_ = nullptr;  // owned by the window
-  GtkBox* content_box_ = nullptr;  // owned by the window
-  GtkOverlay* page_overlay_ = nullptr;  // owned by content_box_
-  std::unique_ptr<FindBar> find_bar_;
-  std::unique_ptr<FullScreen> full_screen_;
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   std::string shown_uri_;  // the document last committed
@@ -105,6 +97,7 @@ class WebWindow final : public WindowTarget {
   std::function<void(WebWindow*)> on_destroyed_;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
+  std::unique_ptr<PageComforts> comforts_;
   std::optional<GtkWindowState> state_;
   glib::SignalConnections connections_;  // last, so that it goes first
 };

@@ -1,7 +1,9 @@
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 #include <array>
 #include <utility>
+
+#include "shell/core/translate.hpp"
 
 namespace shell {
 
@@ -56,17 +58,17 @@ LinuxMenuItem window_item(std::string label, std::string_view action, std::strin
 
 std::vector<LinuxMenuItem> linux_view_additions() {
   return {
-      item("_Reload", kActionReload, "<Primary>r", {"F5"}),
-      item("_Back", kActionGoBack, std::string(kBackKey)),
-      item("_Forward", kActionGoForward, std::string(kForwardKey)),
+      item(tr("_Reload"), kActionReload, "<Primary>r", {"F5"}),
+      item(tr("_Back"), kActionGoBack, std::string(kBackKey)),
+      item(tr("_Forward"), kActionGoForward, std::string(kForwardKey)),
   };
 }
 
 std::vector<LinuxMenuItem> linux_find_additions() {
   return {
-      window_item("_Find…", kLinuxFind, "<Primary>f"),
-      window_item("Find _Next", kLinuxFindNext, "<Primary>g", {"F3"}),
-      window_item("Find Pre_vious", kLinuxFindPrevious, "<Primary><Shift>g", {"<Shift>F3"}),
+      window_item(tr("_Find…"), kLinuxFind, "<Primary>f"),
+      window_item(tr("Find _Next"), kLinuxFindNext, "<Primary>g", {"F3"}),
+      window_item(tr("Find Pre_vious"), kLinuxFindPrevious, "<Primary><Shift>g", {"<Shift>F3"}),
   };
 }
 
@@ -135,9 +137,9 @@ std::optional<std::string> linux_accelerator(const MenuItem& item) {
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
   std::vector<LinuxSubmenu> linux_bar;
   for (const auto& menu : bar.menus) {
-    LinuxSubmenu submenu{submenu_label(menu->title), {{}}};
+    LinuxSubmenu submenu{submenu_label(translated_title(menu->title)), {{}}};
     if (menu->title == kFileMenu) {
-      submenu.sections.back().push_back(window_item("_Print…", kLinuxPrint, "<Primary>p"));
+      submenu.sections.back().push_back(window_item(tr("_Print…"), kLinuxPrint, "<Primary>p"));
       submenu.sections.emplace_back();
     }
     for (const auto& item : menu->items) {
@@ -149,15 +151,15 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
       if (item.kind != MenuItemKind::kStandard) continue;
       auto action = linux_action(item.action);
       if (!action) continue;
-      submenu.sections.back().push_back(
-          LinuxMenuItem{gtk_label(item.title), action->detailed(), linux_accelerator(item)});
+      submenu.sections.back().push_back(LinuxMenuItem{gtk_label(translated_title(item.title)),
+                                                      action->detailed(), linux_accelerator(item)});
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
     if (menu->title == kEditMenu) submenu.sections.push_back(linux_find_additions());
     if (menu->title == kViewMenu) submenu.sections.push_back(linux_view_additions());
     if (menu->role == MenuRole::kHelp) {
       submenu.sections.push_back(
-          {window_item("_Keyboard Shortcuts", kLinuxShortcuts, "<Primary>question")});
+          {window_item(tr("_Keyboard Shortcuts"), kLinuxShortcuts, "<Primary>question")});
     }
     linux_bar.push_back(std::move(submenu));
   }
