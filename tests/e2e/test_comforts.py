@@ -142,8 +142,8 @@ def test_links_no_one_clicked_open_nothing(standin, every_scheme_handled, launch
 # Find, print, full screen, menus, launching again
 
 def text_page(cancel: str = "") -> str:
-    """A text area above a paragraph naming "marmot" three times (any case). Keys
-    with Ctrl are reported with whether the page cancelled them (``cancel``: the
+    """A text area above a paragraph naming "marmot" three times (any case). Every
+    key is reported with whether the page cancelled it (``cancel``: the
     ones it does, e.g. "ctrl+f"); every resize reports the page's height."""
     return """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Stand-in: text</title>
@@ -155,8 +155,7 @@ const CANCEL = new Set("@CANCEL@".split(","));
 const text = document.getElementById("text");
 function report(fields) { new Image().src = "/report?" + new URLSearchParams(fields); }
 document.addEventListener("keydown", (e) => {
-  if (!e.ctrlKey) return;
-  const combo = "ctrl+" + e.key.toLowerCase();
+  const combo = (e.ctrlKey ? "ctrl+" : "") + e.key.toLowerCase();
   if (CANCEL.has(combo)) e.preventDefault();
   report({page: "keydown", combo, cancelled: String(e.defaultPrevented)});
 });
@@ -189,12 +188,15 @@ def test_find_counts_the_matches_and_escape_gives_the_page_back(standin, launch)
     wait_until(lambda: _shows(app, "label", "2 of 3"), 60, "the count to read 2 of 3")
     app.key("shift+F3", "shift+F3")
     wait_until(lambda: _shows(app, "label", "3 of 3"), 60, "the count to wrap to 3 of 3")
+    # The bar had the keyboard: what was typed never reached the page.
+    assert not [r for r in standin.reports("keydown") if r.param("combo") == "m"]
     app.key("Escape")
     wait_until(lambda: not any(t.endswith("of 3") for _, _, t in app.shown_text()), 60,
                "the find bar to close")
-    # The keyboard is the page's again: typing reaches its text area.
-    app.type_text("back")
-    _input(standin, "back")
+    # The keyboard is the page's again (the match stays selected, as in browsers).
+    app.key("x")
+    standin.wait_for(lambda r: r.path == "/report" and r.param("combo") == "x", 30,
+                     what="the page to see the key typed after Escape")
 
 
 def test_a_page_that_takes_ctrl_f_keeps_it(standin, launch):
@@ -267,16 +269,28 @@ def test_launching_again_brings_a_minimised_window_back_a_hand_back_does_not(sta
     wait_until(lambda: not _iconic(app), 30, "the window to come back")
 
 
-def test_print_to_a_pdf_file_through_the_dialog(standin, home, desktop, app):
+def test_print_to_a_pdf_file_through_the_dialog(standin, home, desktop, launch):
+    (home.config / "user-dirs.dirs").write_text('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
+    (home.root / "Documents").mkdir()
+    app = launch()
     standin.wait_report("root")
     app.key("ctrl+p")
-    wait_until(lambda: desktop.find_windows("^Print$"), 60, "the print dialog")
-    # GTK's file printer is the only one here, and its file is output.pdf in the
-    # home or the documents folder; Return presses Print.
+    wait_until(lambda: _shows(app, "table cell", "Print to File"), 60, "the print dialog")
+
+    # GTK's file printer is the only one here, listed but not chosen: Down chooses
+    # it (pressed again until the dialog has the keyboard), and the dialog then
+    # names the file it will write.
+    def chosen():
+        desktop.run(["xdotool", "key", "--clearmodifiers", "Down"])
+        return _shows(app, "push button", "~/Documents/output.pdf")
+    wait_until(chosen, 60, "the file printer to be chosen")
+    # Return on the chosen printer prints.
     desktop.run(["xdotool", "key", "--clearmodifiers", "Return"])
-    candidates = [home.root / "output.pdf", home.root / "Documents" / "output.pdf"]
-    written = wait_until(lambda: next((p for p in candidates if p.exists()
-                                       and p.read_bytes()[:5] == b"%PDF-"
-                                       and p.read_bytes().rstrip().endswith(b"%%EOF")), None),
-                         120, "the PDF file")
-    assert written.stat().st_size > 1000
+    target = home.root / "Documents" / "output.pdf"
+
+    def written():
+        data = target.read_bytes() if target.exists() else b""
+        return data.startswith(b"%PDF-") and data.rstrip().endswith(b"%%EOF")
+    wait_until(written, 120, "the PDF file")
+    assert target.stat().st_size > 1000
+    wait_until(lambda: not desktop.find_windows("^Print$"), 60, "the print dialog to close")
