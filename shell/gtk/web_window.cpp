@@ -167,12 +167,14 @@ void WebWindow::connect_signals() {
 
 void WebWindow::show_and_load(const WindowDescription& description) {
   channel_->attach(this);
-  gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_window_present(window_);
-  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  // The load goes first: WebKit starts the web process and sends the request while
+  // GTK maps and paints the window, instead of after it.
   if (description.start) {
     webkit_web_view_load_uri(view_, std::string(description.start->href()).c_str());
   }
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 WebWindow::~WebWindow() { channel_->detach(); }

@@ -107,6 +107,97 @@ def test_a_file_chosen_in_the_file_chooser_is_uploaded(standin, launch, home, de
     assert b"north,1234" in upload.body
 
 
+# The file is dropped on the page's upload field, the way web applications take
+# dropped files: the field gets the file and the page reads it.
+DROP_PAGE = flag_page("drop", body="""
+<input type="file" id="attachment"
+       style="position: fixed; left: 0; top: 0; width: 100%; height: 100%">
+<script>
+  document.getElementById("attachment").addEventListener("change", async (e) => {
+    const file = e.target.files[0];
+    let body;
+    try {
+      body = file ? file.name + "\\n" + await file.text() : "no file";
+    } catch (error) {
+      body = "unreadable: " + error;
+    }
+    fetch("/dropped", {method: "POST", body});
+  });
+</script>""")
+
+
+def drag(desktop, start: tuple[int, int], end: tuple[int, int]):
+    """Drags with the first button from `start` to `end` (screen coordinates) in
+    small steps, as a hand does: the drag begins only once the pointer has moved
+    a few pixels with the button held, and the target is told of each motion."""
+    desktop.run(["xdotool", "mousemove", "--sync", *map(str, start), "mousedown", "1"])
+    steps = 20
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        desktop.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+    desktop.run(["xdotool", "mousemove", "--sync", str(end[0] + 1), str(end[1] + 1)])
+    desktop.run(["xdotool", "mouseup", "1"])
+
+
+def test_a_file_dropped_on_the_page_reaches_it(standin, launch, home, desktop, procs,
+                                               artifacts):
+    dropped = home.root / "meeting-minutes.txt"
+    dropped.write_text("Minutes of the meeting\n")
+    standin.route("/", DROP_PAGE)
+    standin.route("/dropped", "ok")
+    app = launch()
+    standin.wait_report("drop")
+
+    source = procs.spawn(["/usr/bin/python3", str(Path(__file__).with_name("drag_source.py")),
+                          str(dropped)], desktop.env,
+                         stdout=artifacts / "drag_source.stdout",
+                         stderr=artifacts / "drag_source.stderr")
+    window = wait_until(lambda: (desktop.find_windows("^drag-source$", pid=source.pid)
+                                 or [None])[0], 30, "the drag source's window")
+    # Side by side: the source at the left of the screen, the application beside it.
+    desktop.run(["xdotool", "windowmove", "--sync", window, "0", "0"])
+    g = app.geometry()
+    target = (g.x + g.width // 2, g.y + g.height // 2)
+    out = desktop.run(["xdotool", "getwindowgeometry", "--shell", window]).stdout
+    geo = dict(line.split("=", 1) for line in out.split())
+    start = (int(geo["X"]) + int(geo["WIDTH"]) // 2, int(geo["Y"]) + int(geo["HEIGHT"]) // 2)
+    desktop.run(["xdotool", "windowactivate", "--sync", window])
+
+    def delivered():
+        drag(desktop, start, target)
+        try:
+            return standin.wait_for(lambda r: r.path == "/dropped", 10)
+        except TimeoutError:
+            return None
+    # A drag that starts before the source has mapped its window is lost: try again.
+    request = wait_until(delivered, 120, "the dropped file at the web application")
+    assert request.body == b"meeting-minutes.txt\nMinutes of the meeting\n"
+
+
+SCREEN_READER_PAGE = flag_page("reader", title="Quarterly figures", body="""
+<main>
+  <h1>Quarterly figures</h1>
+  <p>North region closed the quarter ahead of plan.</p>
+  <button>Export</button>
+</main>""")
+
+
+@pytest.mark.wayland
+def test_a_screen_reader_reads_the_confined_page(standin, launch):
+    standin.route("/", SCREEN_READER_PAGE)
+    app = launch()
+    standin.wait_report("reader")
+
+    def read():
+        shown = {(role, text) for _, role, text in app.shown_text()}
+        wanted = {("heading", "Quarterly figures"),
+                  ("push button", "Export")}
+        return wanted <= shown and any("North region closed the quarter" in text
+                                       for _, text in shown) and shown
+    wait_until(read, 60, "the page read through the accessibility bus")
+
+
 PRINT_PAGE = flag_page("print", body="""
 <p id="marker">Printed from the sandbox</p>
 <button onclick="window.print()"

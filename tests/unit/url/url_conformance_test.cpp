@@ -96,10 +96,11 @@ TEST(UrlConformance, UrlTestData) {
 }
 
 // Each case is a host: it is checked as the host of an https URL, as the data's own
-// harness does. A null output means the URL must not parse.
-TEST(UrlConformance, ToAscii) {
-  const nlohmann::json data = load("toascii.json");
-  ASSERT_TRUE(data.is_array()) << "cannot read toascii.json";
+// harness does. A null output means the URL must not parse. Prints the failing cases
+// and a summary line under `label`.
+void check_host_cases(const char* file, const char* label) {
+  const nlohmann::json data = load(file);
+  ASSERT_TRUE(data.is_array()) << "cannot read " << file;
   int passed = 0;
   int failed = 0;
   for (const auto& test : data) {
@@ -123,9 +124,17 @@ TEST(UrlConformance, ToAscii) {
       std::cout << "FAIL input \"" << printable(input) << "\"\n  " << problem << "\n";
     }
   }
-  std::cout << "toascii: " << passed << " passed, " << failed << " failed" << std::endl;
+  std::cout << label << ": " << passed << " passed, " << failed << " failed" << std::endl;
   EXPECT_EQ(failed, 0);
   EXPECT_GT(passed, 0);
+}
+
+TEST(UrlConformance, ToAscii) { check_host_cases("toascii.json", "toascii"); }
+
+// The Unicode Consortium's UTS #46 conformance rows that hold for the library's table
+// (see tests/data/README.md for which rows and why).
+TEST(UrlConformance, IdnaTestV2) {
+  check_host_cases("idna_conformance.json", "IdnaTestV2");
 }
 
 }  // namespace
