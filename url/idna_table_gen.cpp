@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -111,9 +112,11 @@ int main(int argc, char** argv) {
     for (int cp = first; cp <= last; ++cp) table[static_cast<std::size_t>(cp)] = entry;
   }
   UErrorCode status = U_ZERO_ERROR;
-  const UIDNA* idna =
-      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
+  const std::unique_ptr<UIDNA, decltype(&uidna_close)> owned(
+      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status),
+      &uidna_close);
   if (U_FAILURE(status)) return 1;
+  const UIDNA* idna = owned.get();
 
   std::string rows;
   int fixed = 0;

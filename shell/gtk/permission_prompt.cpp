@@ -131,6 +131,9 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.question.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.detail.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), texts.title.c_str());
+  // A message dialog names itself by its kind ("Question") to a screen reader, over
+  // any title; the prompt is announced by the title the window shows.
+  atk_object_set_name(gtk_widget_get_accessible(dialog), texts.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.deny.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), response_of(prompt.default_answer));

@@ -10,6 +10,10 @@ document is read whole.
     accessible_text.py PID
     accessible_text.py PID --menus    the menu bar's menus and items, open or not:
                                       <menu title> TAB <role> TAB <item>
+    accessible_text.py PID --native   the program's own widgets only, no page: the
+                                      page's elements are served by the web process,
+                                      which answers nothing while the page waits, for
+                                      example on the question before it is left
 """
 
 import sys
@@ -33,8 +37,10 @@ def _text(node) -> str:
     return ""
 
 
-def walk(node, window: str, depth: int = 0, in_document: bool = False):
-    if node is None or depth > 60:
+def walk(node, window: str, pid: int | None, depth: int = 0, in_document: bool = False):
+    """pid, when given, leaves out every element served by another process; the bus
+    daemon, not the element's process, says which process that is."""
+    if node is None or depth > 60 or (pid is not None and node.get_process_id() != pid):
         return
     role = node.get_role_name()
     in_document = in_document or role.startswith("document")
@@ -46,7 +52,7 @@ def walk(node, window: str, depth: int = 0, in_document: bool = False):
     if text:
         print(f"{window}\t{role}\t{text}")
     for i in range(node.get_child_count()):
-        walk(node.get_child_at_index(i), window, depth + 1, in_document)
+        walk(node.get_child_at_index(i), window, pid, depth + 1, in_document)
 
 
 def walk_menus(node, menu: str, depth: int = 0):
@@ -65,6 +71,7 @@ def main():
     warnings.simplefilter("ignore", DeprecationWarning)
     pid = int(sys.argv[1])
     menus = "--menus" in sys.argv[2:]
+    native = "--native" in sys.argv[2:]
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -75,7 +82,7 @@ def main():
             if window is not None and menus:
                 walk_menus(window, "")
             elif window is not None:
-                walk(window, window.get_name() or "")
+                walk(window, window.get_name() or "", pid if native else None)
 
 
 if __name__ == "__main__":

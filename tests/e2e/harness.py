@@ -1102,12 +1102,15 @@ class App:
         path = self.logs / f"{name}.png"
         return self.desktop.screenshot(path, self._win() if window_only else "root")
 
-    def shown_text(self) -> list[tuple[str, str, str]]:
+    def shown_text(self, native: bool = False) -> list[tuple[str, str, str]]:
         """What the application shows, read through the accessibility bus as a
         screen reader would: (window name, role, text) for each element on
-        screen, the web page's text included."""
+        screen, the web page's text included unless native is true. A page
+        waiting on a question of the application (before it is left) answers
+        nothing, so the question is read with native=True."""
         script = Path(__file__).with_name("accessible_text.py")
-        out = self.desktop.run(["/usr/bin/python3", str(script), str(self.pid)], timeout=60).stdout
+        argv = ["/usr/bin/python3", str(script), str(self.pid)] + (["--native"] if native else [])
+        out = self.desktop.run(argv, timeout=60).stdout
         return [tuple(line.split("\t", 2)) for line in out.splitlines() if line.count("\t") >= 2]
 
     # Process

@@ -8,10 +8,7 @@ The stand-in here is a small web application as a browser sees one: an index
 page that asks to be revalidated (no-cache, ETag) and assets that do not
 change (a year of lifetime, immutable, ETags)."""
 
-
 from __future__ import annotations
-
-import pytest
 
 import hashlib
 import os
@@ -59,11 +56,14 @@ addEventListener("pageshow", function (e) {{
 </script>
 """
 
+# Back only once the report is answered: a navigation cancels the page's loads, and
+# a report still on its way would be lost with them.
 SECOND_BODY = """
 <script>
 addEventListener("load", function () {
-  new Image().src = "/report?page=second-loaded&t=" + Date.now();
-  setTimeout(function () { history.back(); }, 0);
+  var report = new Image();
+  report.onload = report.onerror = function () { history.back(); };
+  report.src = "/report?page=second-loaded&t=" + Date.now();
 });
 </script>
 """
@@ -230,7 +230,6 @@ def test_the_token_stays_off_the_disk_while_the_application_runs(standin, launch
     assert while_running == []
 
 
-@pytest.mark.skip(reason="on a fresh run the second page's report never arrived; to be mended")
 def test_back_restores_the_previous_page_from_the_back_forward_cache(standin, launch):
     install(standin)
     app = launch()

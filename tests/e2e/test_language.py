@@ -50,15 +50,15 @@ def language(request, french_locale):
 # What each language shows, keyed by the English text.
 TEXTS = {
     "menus": {
-        "fr": {"Brivane": ["À propos de Brivane", "Masquer Brivane", "Masquer les autres",
-                           "Quitter Brivane"],
+        # Hide Others is left out of the Linux bar: there is no other application to hide.
+        "fr": {"Brivane": ["À propos de Brivane", "Masquer Brivane", "Quitter Brivane"],
                "Fichier": ["Fermer la fenêtre"],
                "Édition": ["Annuler", "Rétablir", "Couper", "Copier", "Coller",
                            "Tout sélectionner"],
                "Affichage": ["Plein écran", "Recharger", "Précédent", "Suivant"],
                "Fenêtre": ["Réduire", "Agrandir", "Fermer la fenêtre"],
                "Aide": []},
-        "C": {"Brivane": ["About Brivane", "Hide Brivane", "Hide Others", "Quit Brivane"],
+        "C": {"Brivane": ["About Brivane", "Hide Brivane", "Quit Brivane"],
               "File": ["Close Window"],
               "Edit": ["Undo", "Redo", "Cut", "Copy", "Paste", "Select All"],
               "View": ["Toggle Full Screen", "Reload", "Back", "Forward"],
@@ -104,7 +104,6 @@ def _menus(app) -> dict[str, list[str]]:
     return menus
 
 
-@pytest.mark.skip(reason="fails in the C locale as in French: the menu reader does not see the bar as the test expects; to be mended")
 def test_the_menu_bar_speaks_the_desktops_language(standin, launch, language):
     lang, env = language
     standin.route("/", flag_page("root"))
@@ -130,7 +129,6 @@ def test_the_error_page_speaks_the_desktops_language(standin, launch, language):
     wait_until(shown, 60, "the error page's texts", interval=0.5)
 
 
-@pytest.mark.skip(reason="fails in the C locale as in French: the question is not read through the accessibility bus in time; to be mended")
 def test_the_closing_question_speaks_the_desktops_language(standin, desktop, launch, language):
     lang, env = language
     standin.route("/", _page(ask=True))
@@ -141,14 +139,13 @@ def test_the_closing_question_speaks_the_desktops_language(standin, desktop, lau
     question, stay, leave = TEXTS["closing"][lang]
 
     def shown():
-        texts = [(role, text) for _, role, text in app.shown_text()]
+        texts = [(role, text) for _, role, text in app.shown_text(native=True)]
         return texts if any(text == question for _, text in texts) else None
     texts = wait_until(shown, 30, "the question's text")
     buttons = [text for role, text in texts if role == "push button"]
     assert stay in buttons and leave in buttons, texts
 
 
-@pytest.mark.skip(reason="fails in the C locale as in French: the prompt is not read through the accessibility bus in time; to be mended")
 def test_a_permission_prompt_speaks_the_desktops_language(standin, desktop, launch, language):
     lang, env = language
     title, question_end, deny, allow = TEXTS["prompt"][lang]
