@@ -113,7 +113,8 @@ PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission
       .question = permission_question(origin, asked),
       .detail = fill(tr("%s remembers your answer for this site."),
                      {product.empty() ? std::string_view(tr("The application")) : product}),
-      .deny = tr("_Deny"),
+      .not_now = tr("_Not Now"),
+      .deny = tr("_Block"),
       .allow = tr("_Allow"),
   };
 }

@@ -58,8 +58,9 @@ struct PromptTexts {
   std::string title;
   std::string question;
   std::string detail;
-  std::string deny;
-  std::string allow;
+  std::string not_now;  // refused this time, asked again next time
+  std::string deny;     // refused and remembered
+  std::string allow;    // allowed and remembered
 };
 
 // `product` names the application in the detail line; empty for a neutral name.
@@ -83,8 +84,9 @@ class PermissionPrompts {
     RequestId request;
     WindowId window;  // the prompt's parent
     PromptTexts texts;
-    // What Return chooses: allowing takes a deliberate choice.
-    PromptAnswer default_answer = PromptAnswer::kDeny;
+    // What Return and Escape choose: this time only, since a remembered answer, either
+    // way, takes a deliberate choice.
+    PromptAnswer default_answer = PromptAnswer::kDismissed;
   };
   // What to do, in this order.
   struct Steps {

@@ -44,10 +44,18 @@ SecurityOriginList security_origins(const std::vector<std::string>& origins) {
 }
 
 GtkResponseType response_of(PromptAnswer answer) {
-  return answer == PromptAnswer::kAllow ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+  switch (answer) {
+    case PromptAnswer::kAllow:
+      return GTK_RESPONSE_ACCEPT;
+    case PromptAnswer::kDeny:
+      return GTK_RESPONSE_REJECT;
+    case PromptAnswer::kDismissed:
+      break;
+  }
+  return GTK_RESPONSE_CANCEL;
 }
 
-// Closing the prompt without a button is no answer.
+// "Not Now", Escape and closing the prompt are no answer.
 PromptAnswer answer_of(gint response) {
   if (response == GTK_RESPONSE_ACCEPT) return PromptAnswer::kAllow;
   if (response == GTK_RESPONSE_REJECT) return PromptAnswer::kDeny;
@@ -131,6 +139,7 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.question.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.detail.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), texts.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.not_now.c_str(), GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.deny.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), response_of(prompt.default_answer));

@@ -124,12 +124,20 @@ def test_allowed_once_with_a_key_then_remembered_and_notifications_reach_the_des
     assert prompts(desktop) == []
 
 
-def test_denied_once_with_a_key_then_remembered(standin, services, desktop, home, launch):
+def test_return_refuses_this_time_only_and_block_is_remembered(
+        standin, services, desktop, home, launch):
     standin.route("/", asking_page("root", "geolocation"))
     app = launch()
 
+    # Return chooses "Not Now": refused, nothing kept, asked again next time.
     click_ask(app, standin)
     answer_prompt(desktop, "Return")
+    assert standin.wait_for("/answer").param("result") == "denied"
+    assert not (home.app_data / "permissions.json").exists()
+
+    standin.clear()
+    app.click(*CLICK_AT)
+    answer_prompt(desktop, "alt+b")
     assert standin.wait_for("/answer").param("result") == "denied"
     assert decisions(home) == {"http://127.0.0.1:47380": {"geolocation": "deny"}}
 

@@ -257,13 +257,14 @@ TEST(PermissionPrompts, MediaRequestsAskForTheirDevicesScreenFirst) {
             std::vector<P>{P::kMicrophone});
 }
 
-TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnReturn) {
+TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnlyThisTimeOnReturn) {
   const std::vector<P> asked{P::kNotifications};
   const PromptTexts texts = prompt_texts(kOwn, asked, "Brivane");
   EXPECT_EQ(texts.title, "Permission Request");
   EXPECT_EQ(texts.question, "127.0.0.1:47380 wants to show notifications.");
   EXPECT_EQ(texts.detail, "Brivane remembers your answer for this site.");
-  EXPECT_EQ(texts.deny, "_Deny");
+  EXPECT_EQ(texts.not_now, "_Not Now");
+  EXPECT_EQ(texts.deny, "_Block");
   EXPECT_EQ(texts.allow, "_Allow");
   EXPECT_EQ(prompt_texts(kOwn, asked, "").detail,
             "The application remembers your answer for this site.");
@@ -271,7 +272,7 @@ TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnReturn) {
   Prompts prompts;
   const auto steps = prompts.ask(1, kNotifications);
   ASSERT_TRUE(steps.prompt);
-  EXPECT_EQ(steps.prompt->default_answer, PromptAnswer::kDeny);
+  EXPECT_EQ(steps.prompt->default_answer, PromptAnswer::kDismissed);
   EXPECT_EQ(steps.prompt->texts.detail, texts.detail);
 }
 
@@ -288,7 +289,8 @@ TEST(PermissionPrompts, EveryTextOfThePromptIsTranslated) {
   EXPECT_EQ(texts.title, "[Permission Request]");
   EXPECT_EQ(texts.question, "[127.0.0.1:47380 wants to [use your camera][ and ][microphone].]");
   EXPECT_EQ(texts.detail, "[Brivane remembers your answer for this site.]");
-  EXPECT_EQ(texts.deny, "[_Deny]");
+  EXPECT_EQ(texts.not_now, "[_Not Now]");
+  EXPECT_EQ(texts.deny, "[_Block]");
   EXPECT_EQ(texts.allow, "[_Allow]");
 }
 
