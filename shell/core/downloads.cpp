@@ -34,6 +34,13 @@ std::string download_folder(const DownloadFolders& folders) {
 Downloads::Downloads(std::string workspace_prefix)
     : workspace_prefix_(std::move(workspace_prefix)) {}
 
+void Downloads::remove_left_workspaces(const DownloadFolders& folders) const {
+  if (!folders.named.empty()) shell::remove_left_workspaces(folders.named, workspace_prefix_);
+  if (!folders.home.empty() && folders.home != folders.named) {
+    shell::remove_left_workspaces(folders.home, workspace_prefix_);
+  }
+}
+
 Downloads::Id Downloads::started() {
   const Id id = next_transfer_++;
   transfers_.emplace(id, Transfer{});
@@ -49,7 +56,7 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   if (!source.own_origin || !source.page || !source.resource ||
       !download_allowed(*source.page, *source.resource, *source.own_origin)) {
     transfer.refused = true;
-    return {};
+    return {std::nullopt, source.page ? blocked(*source.page) : std::nullopt};
   }
   transfer.name = safe_file_name(suggested);
   transfer.folder = download_folder(folders);
@@ -60,6 +67,39 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   }
   transfer.workspace = std::move(workspace).value();
   return {in_workspace(transfer.workspace, transfer.name), std::nullopt};
+}
+
+std::optional<DownloadNotice> Downloads::blocked(std::string_view page) {
+  const auto origin = origin_of(page);
+  if (!origin) return std::nullopt;  // an opaque page names no site
+  std::string site = *origin;
+  if (const auto scheme = site.find("://"); scheme != std::string::npos) site.erase(0, scheme + 3);
+  if (!blocked_sites_.insert(site).second) return std::nullopt;
+  DownloadNotice notice;
+  notice.id = next_notice_id();
+  notice.title = tr("Download blocked");
+  std::string body =
+      tr("%s asked to save a file. Only the application's own pages may save files.");
+  if (const auto at = body.find("%s"); at != std::string::npos) body.replace(at, 2, site);
+  notice.body = std::move(body);
+  return notice;
+}
+
+void Downloads::cancelled(Id id) {
+  if (auto found = transfers_.find(id); found != transfers_.end()) found->second.refused = true;
+}
+
+void Downloads::abandon_all() {
+  for (auto& [id, transfer] : transfers_) {
+    if (!transfer.workspace.empty()) remove_download_workspace(transfer.workspace);
+    transfer.workspace.clear();
+    transfer.refused = true;
+  }
+}
+
+std::string Downloads::name(Id id) const {
+  auto found = transfers_.find(id);
+  return found != transfers_.end() ? found->second.name : std::string();
 }
 
 std::optional<DownloadNotice> Downloads::failed(Id id, std::string_view reason) {

@@ -48,6 +48,9 @@ class Downloads {
   // `workspace_prefix` starts the name of each download's workspace folder.
   explicit Downloads(std::string workspace_prefix);
 
+  // At start: what a run that died mid-download left in the folders downloads go to.
+  void remove_left_workspaces(const DownloadFolders& folders) const;
+
   // A download began; its number for the calls below.
   Id started();
 
@@ -58,6 +61,20 @@ class Downloads {
   // The download asks where to go, with the name its server or page suggests.
   Destination decide_destination(Id id, const DownloadSource& source, std::string_view suggested,
                                  const DownloadFolders& folders);
+
+  // A download the page at `page` asked for and the rule refused: the user is told
+  // once for each site (by its host), never what it was.
+  std::optional<DownloadNotice> blocked(std::string_view page);
+
+  // The user stopped it: its end is told no more. The backend cancels it, and failed()
+  // then removes its workspace.
+  void cancelled(Id id);
+
+  // The application ends: every workspace still there is removed, nothing is told.
+  void abandon_all();
+
+  // The name it is saved under, once its destination is set.
+  std::string name(Id id) const;
 
   // It failed, or was cancelled (also after a refusal): its workspace is removed, and
   // the notice, if one is due, says why. `reason` may be empty.
@@ -87,6 +104,7 @@ class Downloads {
   std::string workspace_prefix_;
   std::map<Id, Transfer> transfers_;
   std::set<std::string, std::less<>> saved_;
+  std::set<std::string, std::less<>> blocked_sites_;  // told already
   Id next_transfer_ = 1;
   unsigned next_notice_ = 1;
 };

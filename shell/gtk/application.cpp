@@ -130,6 +130,14 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    setup.bottom_bar = [this] { return downloads_ ? downloads_->new_bar() : nullptr; };
+    setup.download_blocked = [this](const std::string& page) {
+      if (downloads_) downloads_->blocked(page);
+    };
+    setup.closing_downloads = {[this] { return downloads_ && downloads_->running(); },
+                               [this] {
+                                 if (downloads_) downloads_->cancel_all();
+                               }};
     setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
                               WebKitScriptMessageReply* reply) {
       on_page_message(window, view, value, reply);
@@ -255,6 +263,12 @@ class GtkApp final : public Runtime {
             found->reveal_item_in_dir(path, told("a saved download could not be shown"));
           }
         });
+    downloads_->on_all_ended([this] {
+      // A window may close from this, which takes it out of windows_ (freed later).
+      std::vector<WebWindow*> shown;
+      for (const auto& window : windows_) shown.push_back(window.get());
+      for (WebWindow* window : shown) window->downloads_ended();
+    });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
         std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);

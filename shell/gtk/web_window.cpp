@@ -11,6 +11,26 @@
 namespace shell::gtk {
 namespace {
 
+// Whether WebKit would turn this response into a download: an attachment, or a type
+// it cannot show.
+bool would_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+// The view fills the window; a bar below it (the downloads) takes only its height.
+void place_view(GtkWindow* window, GtkWidget* view, GtkWidget* bottom) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  if (bottom != nullptr) gtk_box_pack_end(GTK_BOX(box), bottom, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+}
+
 // Top frame, document start; in the page's own world when `world` is null.
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
   const UserScriptPtr script(
@@ -132,7 +152,7 @@ Result<void> WebWindow::build_view() {
   }
   view_ = WEBKIT_WEB_VIEW(widget);
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
-  gtk_container_add(GTK_CONTAINER(window_), widget);
+  place_view(window_, widget, setup_.bottom_bar ? setup_.bottom_bar() : nullptr);
   state_.emplace(window_, view_);
   return success();
 }
@@ -148,7 +168,7 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
-  closing_ = std::make_unique<ClosingView>(window_, view_);
+  closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
 
@@ -181,9 +201,23 @@ void WebWindow::focus() {
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WebWindow* self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // A response a frame would save: WebKit does not tell which origin the frame is
+    // of, so no frame saves anything; the main frame's downloads meet the rule in
+    // Downloads. Every other response keeps WebKit's default handling.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+        !would_download(response)) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    const char* page = webkit_web_view_get_uri(self->view_);
+    if (self->setup_.download_blocked) self->setup_.download_blocked(page != nullptr ? page : "");
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;  // responses keep WebKit's default handling
+    return FALSE;
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =

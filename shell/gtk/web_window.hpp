@@ -33,6 +33,11 @@ struct WebViewSetup {
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
   std::function<void(const std::string& label)> on_page_committed;        // a new document
+  // Packed below the view (the downloads); may be empty.
+  std::function<GtkWidget*()> bottom_bar;
+  ClosingDownloads closing_downloads;  // what closing asks about first
+  // A frame's download was refused; with the address of the page shown.
+  std::function<void(const std::string& page)> download_blocked;
 };
 
 class WebWindow final : public WindowTarget {
@@ -49,6 +54,10 @@ class WebWindow final : public WindowTarget {
   void focus() override;
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
+  // The last download running ended: a close put off for it goes on.
+  void downloads_ended() {
+    if (closing_) closing_->downloads_ended();
+  }
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -117,8 +117,23 @@ TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
     const auto destination =
         core.decide_destination(id, {c.own, c.page, c.resource}, "report.csv", folders_);
     EXPECT_FALSE(destination.write_to) << c.what;
-    EXPECT_FALSE(destination.notice) << c.what;
-    // The backend cancels it, which fails it; neither is told.
+    // Told once, naming the page's site and nothing of the file.
+    if (c.page && c.page->starts_with("http")) {
+      ASSERT_TRUE(destination.notice) << c.what;
+      EXPECT_EQ(destination.notice->title, "Download blocked") << c.what;
+      const std::string site = *c.page == evil_page ? "evil.example" : "app.example.com";
+      EXPECT_NE(destination.notice->body.find(site), std::string::npos) << c.what;
+      EXPECT_EQ(destination.notice->body.find("report"), std::string::npos) << c.what;
+      EXPECT_TRUE(destination.notice->file.empty()) << c.what;
+      const auto again = core.started();
+      EXPECT_FALSE(
+          core.decide_destination(again, {c.own, c.page, c.resource}, "report.csv", folders_)
+              .notice)
+          << c.what;
+    } else {
+      EXPECT_FALSE(destination.notice) << c.what;
+    }
+    // The backend cancels it, which fails it; that is not told again.
     EXPECT_FALSE(core.failed(id, "cancelled")) << c.what;
     EXPECT_FALSE(core.finished(id)) << c.what;
     EXPECT_TRUE(names_in(home_).empty()) << c.what;
@@ -155,6 +170,20 @@ TEST_F(DownloadsTest, AFailureRemovesTheWorkspaceAndSaysWhy) {
     EXPECT_FALSE(core.finished(id)) << c.what;  // told once
     EXPECT_TRUE(names_in(downloads()).empty()) << c.what;
   }
+}
+
+TEST_F(DownloadsTest, ADownloadTheUserCancelsLeavesNothingAndIsNotTold) {
+  Downloads core(kPrefix);
+  const auto id = core.started();
+  const auto destination =
+      core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders_);
+  ASSERT_TRUE(destination.write_to);
+  EXPECT_EQ(core.name(id), "report.csv");
+  write(*destination.write_to, "half of it");
+  core.cancelled(id);
+  EXPECT_FALSE(core.failed(id, "cancelled"));
+  EXPECT_FALSE(core.finished(id));
+  EXPECT_TRUE(names_in(downloads()).empty());
 }
 
 TEST_F(DownloadsTest, AFolderThatCannotBeWrittenIsToldOnce) {
