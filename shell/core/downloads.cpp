@@ -5,6 +5,7 @@
 
 #include "shell/core/download_name.hpp"
 #include "shell/core/origin.hpp"
+#include "shell/core/result.hpp"
 #include "shell/core/translate.hpp"
 
 namespace shell {
@@ -20,7 +21,42 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool kept(const DownloadSource& source) {
+  return source.own_origin && source.page && source.resource &&
+         download_allowed(*source.page, *source.resource, *source.own_origin);
+}
+
+// Puts the finished file in place of the one the user chose to replace.
+Result<std::string> replace_with(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) return Error{error.message()};
+  return to;
+}
+
 }  // namespace
+
+bool would_save(const ViewResponse& response) {
+  if (!response.type_shown) return true;
+  // The disposition's type is its first token, in any case: "attachment; filename=...".
+  std::string_view type = response.disposition;
+  const std::size_t start = type.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  type.remove_prefix(start);
+  type = type.substr(0, type.find_first_of("; \t"));
+  constexpr std::string_view kAttachment = "attachment";
+  if (type.size() != kAttachment.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const char c = type[i] >= 'A' && type[i] <= 'Z' ? static_cast<char>(type[i] - 'A' + 'a')
+                                                      : type[i];
+    if (c != kAttachment[i]) return false;
+  }
+  return true;
+}
+
+bool refused_as_frame_download(const ViewResponse& response) {
+  return !response.main_frame && would_save(response);
+}
 
 std::string download_folder(const DownloadFolders& folders) {
   if (!folders.named.empty()) {
@@ -53,13 +89,34 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   auto found = transfers_.find(id);
   if (found == transfers_.end()) return {};
   Transfer& transfer = found->second;
-  if (!source.own_origin || !source.page || !source.resource ||
-      !download_allowed(*source.page, *source.resource, *source.own_origin)) {
-    transfer.refused = true;
+  if (!kept(source)) {
+    refuse(transfer);
     return {std::nullopt, source.page ? blocked(*source.page) : std::nullopt};
   }
   transfer.name = safe_file_name(suggested);
   transfer.folder = download_folder(folders);
+  return start_in(transfer);
+}
+
+Downloads::Destination Downloads::chosen_destination(Id id, const DownloadSource& source,
+                                                     const std::string& path, bool replace) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return {};
+  Transfer& transfer = found->second;
+  const std::filesystem::path chosen(path);
+  if (!kept(source) || !chosen.has_parent_path()) return refuse(transfer);
+  transfer.name = safe_file_name(chosen.filename().string());
+  transfer.folder = chosen.parent_path().string();
+  transfer.replace = replace && transfer.name == chosen.filename().string();
+  return start_in(transfer);
+}
+
+Downloads::Destination Downloads::refuse(Transfer& transfer) {
+  transfer.refused = true;
+  return {};
+}
+
+Downloads::Destination Downloads::start_in(Transfer& transfer) {
   auto workspace = make_download_workspace(transfer.folder, workspace_prefix_);
   if (!workspace) {
     transfer.refused = true;  // told here, not again when it fails
@@ -119,8 +176,9 @@ std::optional<DownloadNotice> Downloads::finished(Id id) {
   const Transfer transfer = std::move(found->second);
   transfers_.erase(found);
   if (transfer.failed || transfer.workspace.empty()) return std::nullopt;
-  auto placed = place_without_overwrite(in_workspace(transfer.workspace, transfer.name),
-                                        transfer.folder, transfer.name);
+  const std::string written = in_workspace(transfer.workspace, transfer.name);
+  auto placed = transfer.replace ? replace_with(written, transfer.folder + '/' + transfer.name)
+                                 : place_without_overwrite(written, transfer.folder, transfer.name);
   remove_download_workspace(transfer.workspace);
   if (!placed) return failed_notice(transfer.name, placed.error().message);
   saved_.insert(placed.value());

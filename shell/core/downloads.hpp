@@ -62,6 +62,13 @@ class Downloads {
   Destination decide_destination(Id id, const DownloadSource& source, std::string_view suggested,
                                  const DownloadFolders& folders);
 
+  // The same for a download the user chose the file of (a save dialog): kept by the
+  // same rule, written beside `path` and put there when done. `replace` when the
+  // dialog asked about a file there and the user chose to replace it; otherwise a
+  // file that has appeared there meanwhile is kept and the download takes a free name.
+  Destination chosen_destination(Id id, const DownloadSource& source, const std::string& path,
+                                 bool replace);
+
   // A download the page at `page` asked for and the rule refused: the user is told
   // once for each site (by its host), never what it was.
   std::optional<DownloadNotice> blocked(std::string_view page);
@@ -95,7 +102,12 @@ class Downloads {
     std::string name;
     bool refused = false;  // cancelled here, or already told
     bool failed = false;
+    bool replace = false;  // the user confirmed replacing the file at folder/name
   };
+
+  static Destination refuse(Transfer& transfer);
+  // Makes the workspace in the transfer's folder, for a download the rule keeps.
+  Destination start_in(Transfer& transfer);
 
   DownloadNotice saved_notice(const std::string& path);
   DownloadNotice failed_notice(const std::string& name, std::string_view reason);
@@ -108,6 +120,23 @@ class Downloads {
   Id next_transfer_ = 1;
   unsigned next_notice_ = 1;
 };
+
+// A response a view is about to take, as the backend sees it before the engine shows
+// or saves it.
+struct ViewResponse {
+  bool main_frame = false;  // the main frame's own document, not a frame's or a part's
+  bool type_shown = false;  // of a type the engine shows rather than saves
+  std::string disposition;  // its Content-Disposition header; empty when it has none
+};
+
+// Whether the engine would save it rather than show it: a type it cannot show, or an
+// attachment.
+bool would_save(const ViewResponse& response);
+
+// A frame's response that would be saved is refused before it becomes a download: the
+// engine does not tell which frame a download came from, so no frame saves anything,
+// whatever its origin. The main frame's downloads meet the rule of decide_destination.
+bool refused_as_frame_download(const ViewResponse& response);
 
 // The folder a download goes to: the desktop's download folder, made when it is
 // missing, or the home folder when it names none or it cannot be made.

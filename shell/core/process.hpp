@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -13,5 +15,8 @@ void prepare_process(const char* thread_name);
 
 void set_process_arguments(int argc, char** argv);
 std::span<char*> process_arguments();
+
+// The line --help shows above the options, in the user's language.
+std::string command_line_summary(std::string_view product);
 
 }  // namespace shell

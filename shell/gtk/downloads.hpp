@@ -31,6 +31,11 @@ class Downloads {
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
+  // Downloads `uri` for `view`'s page into `path`, which the user chose in a save
+  // dialog; `replace` when the dialog confirmed replacing a file there. The rules
+  // are those of every download.
+  void save_to(WebKitWebView* view, const std::string& uri, const std::string& path, bool replace);
+
   // A new bar listing the downloads that run, for a window to pack at its bottom; it
   // lives as long as its widget.
   GtkWidget* new_bar();
@@ -51,6 +56,8 @@ class Downloads {
     Downloads* owner = nullptr;
     shell::Downloads::Id id = 0;
     glib::GObjectPtr<WebKitDownload> download;
+    std::optional<std::string> chosen;  // the file the user chose, for a save_to
+    bool replace = false;
     glib::SignalConnections connections;
   };
   struct Bar {
@@ -77,7 +84,14 @@ class Downloads {
 
   void send(const DownloadNotice& notice);
 
+  struct Choice {
+    std::string uri;
+    std::string path;
+    bool replace = false;
+  };
+
   GApplication* app_;
+  std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   OwnOrigin own_origin_;
   OpenFile open_;

@@ -2,6 +2,10 @@
 
 #include "shell/core/key_routing.hpp"
 
+#include <vector>
+
+#include "shell/linux/linux_menu.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -16,6 +20,8 @@ KeyModifiers modifiers_of(guint state) {
   };
 }
 
+// The view is one of the window's widgets, not necessarily its child: bars and
+// bubbles sit around it.
 bool page_responsive(WebKitWebView* view) {
   return view == nullptr || webkit_web_view_get_is_web_process_responsive(view);
 }
@@ -29,7 +35,10 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, WebKitWebView* view
   const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
   const KeyPress press{name != nullptr ? name : "", modifiers_of(event->state),
                        page_responsive(view)};
-  const bool window_first = key_order(press) == KeyOrder::kWindowFirst;
+  // The Linux menu's Back and Forward.
+  static const std::vector<WindowKey> kWindowFirst =
+      window_first_keys(linux_accelerators_before_page());
+  const bool window_first = key_order(press, kWindowFirst) == KeyOrder::kWindowFirst;
   if (window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
   if (gtk_window_propagate_key_event(window, event)) return GDK_EVENT_STOP;
   if (!window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
@@ -60,7 +69,7 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
 void route_input_to_page_first(GtkWindow* window, WebKitWebView* view,
                                glib::SignalConnections& connections) {
   const gpointer no_data = nullptr;
-  // The view is the window's (wherever in its tree), so it lives as long as the handler.
+  // The view goes with the window, and the connection with the view's window.
   connections.add(glib::connect_signal(window, "key-press-event", on_key_press, view));
   connections.add(glib::connect_signal(view, "button-press-event", on_button_press, no_data));
 }

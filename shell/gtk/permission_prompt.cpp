@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -153,6 +154,29 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
 void PagePermissions::on_prompt_response(GtkDialog*, gint response, PagePermissions* self) {
   self->prompt_.reset();
   self->carry_out(self->prompts_.answered(answer_of(response)));
+  if (self->site_permissions_) self->site_permissions_->refresh();
+}
+
+void PagePermissions::offer_site_permissions(GtkApplication* app) {
+  app_ = app;
+  const std::string name(kSitePermissionsAction);
+  site_permissions_action_.reset(g_simple_action_new(name.c_str(), nullptr));
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(site_permissions_action_.get()));
+  site_permissions_activated_ = connect_signal(site_permissions_action_.get(), "activate",
+                                               &on_site_permissions, this);
+}
+
+void PagePermissions::on_site_permissions(GSimpleAction*, GVariant*, PagePermissions* self) {
+  if (!self->site_permissions_) {
+    self->site_permissions_ = std::make_unique<SitePermissionsWindow>(SitePermissionsWindow::Calls{
+        [self] { return self->prompts_.site_permissions(); },
+        [self](const RememberedAnswer& answer) { self->carry_out(self->prompts_.change(answer)); },
+        [self](const RememberedAnswer& answer) {
+          self->prompts_.forget(answer.origin, answer.permission);
+        },
+    });
+  }
+  self->site_permissions_->present(gtk_application_get_active_window(self->app_));
 }
 
 void PagePermissions::on_initialize_notifications(WebKitWebContext* context,

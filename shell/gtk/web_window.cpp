@@ -2,33 +2,29 @@
 
 #include <cmath>
 
+#include "shell/core/downloads.hpp"
 #include "shell/core/navigation.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace shell::gtk {
 namespace {
 
-// Whether WebKit would turn this response into a download: an attachment, or a type
-// it cannot show.
-bool would_download(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+ViewResponse view_response(WebKitResponsePolicyDecision* decision) {
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   SoupMessageHeaders* headers =
       response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
   const char* disposition =
       headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
-}
-
-// The view fills the window; a bar below it (the downloads) takes only its height.
-void place_view(GtkWindow* window, GtkWidget* view, GtkWidget* bottom) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
-  if (bottom != nullptr) gtk_box_pack_end(GTK_BOX(box), bottom, FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(window), box);
+  return {
+      .main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
+      .type_shown = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
+      .disposition = disposition != nullptr ? disposition : "",
+  };
 }
 
 // Top frame, document start; in the page's own world when `world` is null.
@@ -87,7 +83,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->on_destroyed_ = std::move(on_destroyed);
   if (auto built = self->build_content_manager(description); !built) return built.error();
   if (auto built = self->build_window(app, description); !built) return built.error();
-  if (auto built = self->build_view(); !built) return built.error();
+  if (auto built = self->build_view(description); !built) return built.error();
   self->connect_signals();
   self->show_and_load(description);
   return self;
@@ -141,7 +137,7 @@ Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescriptio
   return success();
 }
 
-Result<void> WebWindow::build_view() {
+Result<void> WebWindow::build_view(const WindowDescription& description) {
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,           //
                                               "web-context", setup_.context,  //
                                               "user-content-manager", content_.get(), nullptr));
@@ -151,8 +147,15 @@ Result<void> WebWindow::build_view() {
     return Error{"the web view could not be created"};
   }
   view_ = WEBKIT_WEB_VIEW(widget);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
-  place_view(window_, widget, setup_.bottom_bar ? setup_.bottom_bar() : nullptr);
+  harden_web_view(view_);
+  ComfortSetup comforts{description.own_origin,
+                        description.start ? std::string(description.start->href()) : "",
+                        setup_.product_name, setup_.page_actions};
+  comforts_ = std::make_unique<PageComforts>(view_, comforts);
+  if (setup_.bottom_bar) {
+    if (GtkWidget* bar = setup_.bottom_bar()) comforts_->add_below(bar);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
   state_.emplace(window_, view_);
   return success();
 }
@@ -189,6 +192,11 @@ void WebWindow::navigate(const url::Url& target) {
   webkit_web_view_load_uri(view_, std::string(target.href()).c_str());
 }
 
+void WebWindow::hand_back(const url::Url& target) {
+  if (view_ == nullptr) return;
+  load_unkept(view_, std::string(target.href()));
+}
+
 void WebWindow::focus() {
   if (window_ == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
@@ -202,12 +210,8 @@ void WebWindow::focus() {
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WebWindow* self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // A response a frame would save: WebKit does not tell which origin the frame is
-    // of, so no frame saves anything; the main frame's downloads meet the rule in
-    // Downloads. Every other response keeps WebKit's default handling.
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response) ||
-        !would_download(response)) {
+    // Every response but a frame's download keeps WebKit's default handling.
+    if (!refused_as_frame_download(view_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)))) {
       return FALSE;
     }
     webkit_policy_decision_ignore(decision);

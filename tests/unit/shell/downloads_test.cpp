@@ -93,6 +93,52 @@ TEST_F(DownloadsTest, OwnPagesSaveUnderAFreeName) {
   }
 }
 
+TEST_F(DownloadsTest, AChosenFileIsWrittenThereAndReplacedOnlyWhenTheUserSaidSo) {
+  const fs::path chosen_folder = home_ / "Pictures";
+  struct Case {
+    const char* what;
+    DownloadSource source;
+    bool existed;  // a file at the chosen path before
+    bool replace;  // the dialog's confirmation
+    std::set<std::string> left;  // in the chosen folder afterwards
+    const char* chosen_holds;    // nullptr: nothing written
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"new file", {kOwn, kPage, kFile}, false, false, {"logo.png"}, "the download"},
+      {"confirmed replace", {kOwn, kPage, kFile}, true, true, {"logo.png"}, "the download"},
+      // It appeared after the dialog asked nothing: it stays, the download takes a free name.
+      {"appeared meanwhile", {kOwn, kPage, kFile}, true, false, {"logo.png", "logo (1).png"},
+       "the user's own"},
+      {"another origin's image", {kOwn, kPage, "https://cdn.example.org/logo.png"}, false, true,
+       {}, nullptr},
+      {"another origin's page", {kOwn, "https://other.example.org/", kFile}, true, true,
+       {"logo.png"}, "the user's own"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    fs::remove_all(chosen_folder);
+    fs::create_directories(chosen_folder);
+    const fs::path chosen = chosen_folder / "logo.png";
+    if (c.existed) write(chosen, "the user's own");
+    Downloads core(kPrefix);
+    const auto id = core.started();
+    const auto destination = core.chosen_destination(id, c.source, chosen.string(), c.replace);
+    if (destination.write_to) {
+      EXPECT_EQ(fs::path(*destination.write_to).parent_path().parent_path(), chosen_folder)
+          << c.what;
+      write(*destination.write_to, "the download");
+    } else {
+      (void)core.failed(id, "");
+    }
+    (void)core.finished(id);
+    EXPECT_EQ(names_in(chosen_folder), c.left) << c.what;
+    if (c.chosen_holds != nullptr) {
+      EXPECT_EQ(read(chosen), c.chosen_holds) << c.what;
+    }
+  }
+}
+
 TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
   struct Case {
     const char* what;
@@ -254,6 +300,41 @@ TEST_F(DownloadsTest, ANoticeOpensOnlyFilesSavedHereWhileTheyAreThere) {
   EXPECT_FALSE(core.may_open((downloads() / "c.csv").string()));
   // Each notice is its own.
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+TEST(FrameDownloadRule, NoFrameSavesAFileAndTheMainFrameMeetsTheDownloadRule) {
+  struct Case {
+    ViewResponse response;
+    bool saved;    // would_save
+    bool refused;  // refused_as_frame_download
+  };
+  const Case cases[] = {
+      // A frame's page of a type it shows, inline or with no disposition: shown.
+      {{false, true, ""}, false, false},
+      {{false, true, "inline"}, false, false},
+      {{false, true, "inline; filename=\"a.pdf\""}, false, false},
+      // A frame's attachment, in any case and spacing, or a type it cannot show: refused.
+      {{false, true, "attachment"}, true, true},
+      {{false, true, "Attachment; filename=\"secret.csv\""}, true, true},
+      {{false, true, "  ATTACHMENT ;filename=x"}, true, true},
+      {{false, false, ""}, true, true},
+      {{false, false, "inline"}, true, true},
+      // Words that only begin like one are not an attachment.
+      {{false, true, "attachments"}, false, false},
+      {{false, true, "attach"}, false, false},
+      {{false, true, "   "}, false, false},
+      // The main frame's download goes on to decide_destination's rule.
+      {{true, true, "attachment; filename=a.csv"}, true, false},
+      {{true, false, ""}, true, false},
+      {{true, true, ""}, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.response.main_frame ? "main " : "frame ") +
+                             (c.response.type_shown ? "shown " : "unshown ") +
+                             c.response.disposition;
+    EXPECT_EQ(would_save(c.response), c.saved) << what;
+    EXPECT_EQ(refused_as_frame_download(c.response), c.refused) << what;
+  }
 }
 
 }  // namespace

@@ -49,8 +49,12 @@ struct LinuxSubmenu {
   std::vector<std::vector<LinuxMenuItem>> sections;
 };
 
+// The application action that opens the Site Permissions window.
+inline constexpr std::string_view kSitePermissionsAction = "site-permissions";
+
 // The bar without the items that have no Linux meaning (the Services submenu, Hide
-// Others). Every submenu stays, the empty Help menu included. View ends with what
+// Others), and with Site Permissions… beside About, where the application's own
+// settings are looked for. Every submenu stays, the empty Help menu included. View ends with what
 // Linux users expect of a window showing web pages: Reload (Ctrl+R, F5), Back
 // (Alt+Left) and Forward (Alt+Right).
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
