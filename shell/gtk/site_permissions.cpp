@@ -28,6 +28,10 @@ SitePermissionsWindow::SitePermissionsWindow(Calls calls)
   gtk_box_pack_start(GTK_BOX(box), explanation, FALSE, FALSE, 0);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER,
                                  GTK_POLICY_AUTOMATIC);
+  // The rows are put in a viewport of our own, so that a new list replaces the old.
+  viewport_ = gtk_viewport_new(nullptr, nullptr);
+  gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport_), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(scroller_), viewport_);
   gtk_box_pack_start(GTK_BOX(box), scroller_, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
   // Closing it only hides it: it is ours, and shown again as it is then.
@@ -44,6 +48,7 @@ void SitePermissionsWindow::present(GtkWindow* parent) {
   gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
   rebuild();
   gtk_widget_show_all(window_);
+  if (first_switch_ != nullptr) gtk_widget_grab_focus(first_switch_);
   gtk_window_present(GTK_WINDOW(window_));
 }
 
@@ -53,6 +58,7 @@ void SitePermissionsWindow::refresh() {
 
 void SitePermissionsWindow::rebuild() {
   rows_.clear();
+  first_switch_ = nullptr;
   if (list_ != nullptr) gtk_widget_destroy(list_);
   const std::vector<SitePermissionRow> rows = calls_.rows();
   if (rows.empty()) {
@@ -63,7 +69,7 @@ void SitePermissionsWindow::rebuild() {
     gtk_grid_set_column_spacing(GTK_GRID(list_), 18);
     gtk_grid_set_row_spacing(GTK_GRID(list_), 6);
   }
-  // In the order they are listed, so Tab goes from a row's switch to its Forget.
+  // Tab goes from a row's switch to its Forget, then to the next row.
   gint line = 0;
   for (const auto& shown : rows) {
     auto row = std::make_unique<Row>();
@@ -85,16 +91,14 @@ void SitePermissionsWindow::rebuild() {
     gtk_grid_attach(GTK_GRID(list_), forget, 4, line, 1, 1);
     row->toggled = glib::connect_signal(toggle, "notify::active", &on_toggled, row.get());
     row->forget = glib::connect_signal(GTK_BUTTON(forget), "clicked", &on_forget, row.get());
+    if (first_switch_ == nullptr) first_switch_ = toggle;
     rows_.push_back(std::move(row));
     ++line;
   }
-  gtk_container_add(GTK_CONTAINER(scroller_), list_);
+  gtk_container_add(GTK_CONTAINER(viewport_), list_);
   gtk_widget_show_all(list_);
-  if (!rows_.empty()) {
-    // The first switch has the focus once the window is up.
-    gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
-    gtk_widget_child_focus(list_, GTK_DIR_TAB_FORWARD);
-  }
+  // The first switch has the focus, so the keyboard starts on the first answer.
+  if (first_switch_ != nullptr) gtk_widget_grab_focus(first_switch_);
 }
 
 void SitePermissionsWindow::on_toggled(GtkSwitch* toggle, GParamSpec*, Row* row) {

@@ -50,7 +50,9 @@ class SitePermissionsWindow {
   SitePermissionTexts texts_;
   GtkWidget* window_;  // a reference of ours: destroyable however GTK ends it
   GtkWidget* scroller_;
+  GtkWidget* viewport_ = nullptr;
   GtkWidget* list_ = nullptr;
+  GtkWidget* first_switch_ = nullptr;
   std::vector<std::unique_ptr<Row>> rows_;
   glib::SignalConnection delete_;
   glib::Timeout later_;  // a rebuild after a row's own button, outside its handler

@@ -20,17 +20,24 @@ LAUNCHER_URI = "application://com.talvent.brivane.desktop.desktop"
 
 
 class SlowFile:
-    """Serves SIZE bytes: HELD_AFTER of them in pieces, then waits for release()."""
+    """Serves SIZE bytes in pieces, never more than the test has let through so far
+    (HELD_AFTER at first)."""
 
     def __init__(self):
-        self.released = threading.Event()
+        self._limit = HELD_AFTER
+        self._changed = threading.Condition()
+
+    def allow(self, limit: int = SIZE):
+        with self._changed:
+            self._limit = max(self._limit, limit)
+            self._changed.notify_all()
 
     def pieces(self):
         sent = 0
         while sent < SIZE:
-            if sent >= HELD_AFTER:
-                self.released.wait()
-            piece = min(PIECE, SIZE - sent)
+            with self._changed:
+                self._changed.wait_for(lambda: sent < self._limit)
+                piece = min(PIECE, self._limit - sent)
             yield b"x" * piece
             sent += piece
 
@@ -48,7 +55,7 @@ def slow(standin, home):
     standin.route("/", flag_page("root", head=SAVE_SCRIPT, body="""
 <script>window.__reported.then(function () { save("/big.iso"); });</script>"""))
     yield f
-    f.released.set()
+    f.allow()
 
 
 def bar_texts(app) -> list[str]:
@@ -67,10 +74,12 @@ def test_the_bar_and_the_launcher_follow_a_download_until_it_is_saved(
     app = launch()
     first = wait_until(lambda: received_mb(app), 60, "the download bar with a count")
     assert "big.iso" in bar_texts(app)
-    # The count grows while the file comes in.
-    slow.released.set()
+    # The count grows while the file comes in (held again further on, so that the bar
+    # is still there to read).
+    slow.allow(2 * HELD_AFTER)
     wait_until(lambda: (n := received_mb(app)) is not None and n > first, 60,
                "a larger count in the bar")
+    slow.allow()
 
     updates = wait_until(lambda: [u for u in services.launcher_updates()
                                   if u["properties"].get("progress-visible")], 30,
@@ -119,7 +128,7 @@ def test_closing_asks_and_keep_downloading_finishes_it_under_its_name(
     app.key("ctrl+w")
     answer_question(desktop, "Return")  # Keep Downloading is the default
     assert desktop.find_windows() == [app.window]
-    slow.released.set()
+    slow.allow()
     (notice,) = services.wait_notifications(1)
     assert notice["summary"] == "Download finished"
     saved = home.root / "Downloads" / "big.iso"

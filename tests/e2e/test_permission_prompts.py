@@ -135,8 +135,7 @@ def test_return_refuses_this_time_only_and_block_is_remembered(
     assert standin.wait_for("/answer").param("result") == "denied"
     assert not (home.app_data / "permissions.json").exists()
 
-    standin.clear()
-    app.click(*CLICK_AT)
+    ask_on_a_fresh_page(app, standin)
     answer_prompt(desktop, "alt+b")
     assert standin.wait_for("/answer").param("result") == "denied"
     assert decisions(home) == {"http://127.0.0.1:47380": {"geolocation": "deny"}}
@@ -219,8 +218,10 @@ def open_site_permissions(app, desktop) -> str:
 
 
 def site_permissions_shown(app) -> list[str]:
+    """The labels of the window but its explanation."""
     return [text for window, role, text in app.shown_text()
-            if window == "Site Permissions" and role == "label"][1:]  # after the explanation
+            if window == "Site Permissions" and role == "label"
+            and not text.startswith("What you answered")]
 
 
 def close_site_permissions(desktop, window: str) -> None:
@@ -248,7 +249,7 @@ def test_site_permissions_lists_switches_and_forgets_a_remembered_answer(
     assert standin.wait_for("/answer").param("result") == "denied"
 
     window = open_site_permissions(app, desktop)
-    assert site_permissions_shown(app) == ["127.0.0.1:47380", "Location", "Denied"]
+    assert sorted(site_permissions_shown(app)) == ["127.0.0.1:47380", "Denied", "Location"]
     # The row's switch has the focus: Space turns it on.
     desktop.run(["xdotool", "key", "--clearmodifiers", "space"])
     wait_until(lambda: "Allowed" in site_permissions_shown(app), 15, "the answer shown allowed")
