@@ -50,15 +50,16 @@ def language(request, french_locale):
 # What each language shows, keyed by the English text.
 TEXTS = {
     "menus": {
-        "fr": {"Brivane": ["À propos de Brivane", "Masquer Brivane", "Masquer les autres",
-                           "Quitter Brivane"],
+        "fr": {"Brivane": ["À propos de Brivane", "Autorisations des sites…",
+                           "Masquer Brivane", "Masquer les autres", "Quitter Brivane"],
                "Fichier": ["Fermer la fenêtre"],
                "Édition": ["Annuler", "Rétablir", "Couper", "Copier", "Coller",
                            "Tout sélectionner"],
                "Affichage": ["Plein écran", "Recharger", "Précédent", "Suivant"],
                "Fenêtre": ["Réduire", "Agrandir", "Fermer la fenêtre"],
                "Aide": []},
-        "C": {"Brivane": ["About Brivane", "Hide Brivane", "Hide Others", "Quit Brivane"],
+        "C": {"Brivane": ["About Brivane", "Site Permissions…", "Hide Brivane", "Hide Others",
+                          "Quit Brivane"],
               "File": ["Close Window"],
               "Edit": ["Undo", "Redo", "Cut", "Copy", "Paste", "Select All"],
               "View": ["Toggle Full Screen", "Reload", "Back", "Forward"],
@@ -75,9 +76,9 @@ TEXTS = {
         "C": ["Are you sure you want to leave this page?", "Stay", "Leave"],
     },
     "prompt": {
-        "fr": ("Demande d’autorisation", "veut afficher des notifications.", "Refuser",
+        "fr": ("Demande d’autorisation", "veut afficher des notifications.", "Bloquer",
                "Autoriser"),
-        "C": ("Permission Request", "wants to show notifications.", "Deny", "Allow"),
+        "C": ("Permission Request", "wants to show notifications.", "Block", "Allow"),
     },
     "download": {
         "fr": ("Téléchargement terminé", ["Ouvrir", "Afficher dans le dossier"]),
