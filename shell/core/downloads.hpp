@@ -124,7 +124,7 @@ class Downloads {
 // A response a view is about to take, as the backend sees it before the engine shows
 // or saves it.
 struct ViewResponse {
-  bool main_frame = false;  // the main frame's own document, not a frame's or a part's
+  bool main_frame = false;  // the main frame's own document, not a frame's
   bool type_shown = false;  // of a type the engine shows rather than saves
   std::string disposition;  // its Content-Disposition header; empty when it has none
 };
