@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@ class DesktopNotifications {
 
   void attach(WebKitWebView* view);
 
+  // Shown only while `allowed` says the page may: the engine keeps the answer it
+  // started a page with, and the user may have changed it since.
+  void only_when(std::function<bool(const std::string& page)> allowed) {
+    allowed_ = std::move(allowed);
+  }
+
  private:
   using NotificationId = Notifications::NotificationId;
   using WindowId = Notifications::WindowId;
@@ -41,6 +48,7 @@ class DesktopNotifications {
   static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
 
   GtkApplication* app_;
+  std::function<bool(const std::string& page)> allowed_;
   ViewOwnOrigin own_origin_;
   Notifications policy_;
   AttachedViews<DesktopNotifications> views_;

@@ -276,3 +276,41 @@ def test_site_permissions_lists_switches_and_forgets_a_remembered_answer(
     assert standin.wait_for("/answer").param("result") == "denied"
     assert decisions(home) == {}
     assert app.returncode is None
+
+
+COUNTED_NOTIFY_THEN = """
+if (result !== "granted") return;
+window.__shown = (window.__shown || 0) + 1;
+new Notification("Build " + window.__shown, {body: "done"});"""
+
+
+def test_notifications_switched_off_in_site_permissions_stop_at_once(
+        standin, services, desktop, home, launch):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    (home.app_data / "permissions.json").write_text(
+        json.dumps({"http://127.0.0.1:47380": {"notifications": "allow"}}))
+    standin.route("/", asking_page("root", "notifications", COUNTED_NOTIFY_THEN))
+    app = launch()
+    click_ask(app, standin)
+    services.wait_notifications(1)
+
+    def switch(kept: str) -> None:
+        window = open_site_permissions(app, desktop)
+        desktop.run(["xdotool", "key", "--clearmodifiers", "space"])
+        wait_until(lambda: decisions(home) == {"http://127.0.0.1:47380": {"notifications": kept}},
+                   15, f"the answer kept as {kept}")
+        close_site_permissions(desktop, window)
+
+    # The page, started while allowed, still believes it is: its second notification
+    # goes nowhere; switched back on, the third reaches the desktop.
+    switch("deny")
+    standin.clear()
+    app.click(*CLICK_AT)
+    assert standin.wait_for("/answer").param("result") == "granted"
+    switch("allow")
+    standin.clear()
+    app.click(*CLICK_AT)
+    standin.wait_for("/answer")
+    shown = services.wait_notifications(2)
+    assert [n["summary"] for n in shown] == ["Build 1", "Build 3"]
+    assert prompts(desktop) == []
