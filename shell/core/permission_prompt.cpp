@@ -217,11 +217,6 @@ std::vector<std::string> PermissionPrompts::notification_origins(bool allowed) c
   return decisions_.origins(PagePermission::kNotifications, allowed);
 }
 
-bool PermissionPrompts::allows(std::string_view page_uri, PagePermission permission) const {
-  const PagePermission asked[] = {permission};
-  return decisions_.lookup(origin_of(page_uri).value_or(""), asked) == PermissionAnswer::kAllow;
-}
-
 std::vector<SitePermissionRow> PermissionPrompts::site_permissions() const {
   std::vector<SitePermissionRow> rows;
   const SitePermissionTexts texts = site_permission_texts();

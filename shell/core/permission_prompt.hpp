@@ -133,11 +133,6 @@ class PermissionPrompts {
   // before any page asks.
   std::vector<std::string> notification_origins(bool allowed) const;
 
-  // Whether the page at `page_uri` is allowed `permission` now; the engine learns of a
-  // changed answer only in pages it starts afterwards, so what it lets through is
-  // checked again here.
-  bool allows(std::string_view page_uri, PagePermission permission) const;
-
   // Every remembered answer, for the Site Permissions window.
   std::vector<SitePermissionRow> site_permissions() const;
   // The user switched a remembered answer; it is kept as a prompt's answer is. Requests

@@ -305,9 +305,6 @@ class GtkApp final : public Runtime {
     permissions_ =
         std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);
     notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin);
-    notifications_->only_when([this](const std::string& page) {
-      return permissions_ && permissions_->notifications_allowed(page);
-    });
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) {

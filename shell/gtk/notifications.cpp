@@ -30,7 +30,6 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view,
   const char* page = webkit_web_view_get_uri(view);
   const auto own = self->own_origin_(view);
   // Handled either way: WebKit would otherwise show it itself.
-  if (self->allowed_ && !self->allowed_(page != nullptr ? page : "")) return TRUE;
   if (!self->policy_.show(id, attached->id, page != nullptr ? page : "",
                           own ? std::optional<std::string_view>(*own) : std::nullopt)) {
     return TRUE;

@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,12 +24,6 @@ class DesktopNotifications {
 
   void attach(WebKitWebView* view);
 
-  // Shown only while `allowed` says the page may: the engine keeps the answer it
-  // started a page with, and the user may have changed it since.
-  void only_when(std::function<bool(const std::string& page)> allowed) {
-    allowed_ = std::move(allowed);
-  }
-
  private:
   using NotificationId = Notifications::NotificationId;
   using WindowId = Notifications::WindowId;
@@ -48,7 +41,6 @@ class DesktopNotifications {
   static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
 
   GtkApplication* app_;
-  std::function<bool(const std::string& page)> allowed_;
   ViewOwnOrigin own_origin_;
   Notifications policy_;
   AttachedViews<DesktopNotifications> views_;

@@ -31,12 +31,6 @@ class PagePermissions {
   // over the window that is active.
   void offer_site_permissions(GtkApplication* app);
 
-  // Whether the page at `page` may show a notification now, as Site Permissions last
-  // set it.
-  bool notifications_allowed(const std::string& page) const {
-    return prompts_.allows(page, PagePermission::kNotifications);
-  }
-
  private:
   using RequestId = PermissionPrompts::RequestId;
   using WindowId = PermissionPrompts::WindowId;

@@ -320,19 +320,10 @@ TEST(SitePermissions, ASwitchedAnswerIsKeptAndAnswersTheNextRequest) {
   ASSERT_EQ(prompts.kept.size(), 1u);
   EXPECT_EQ(compact(prompts.kept[0]), R"({"http://127.0.0.1:47380":{"geolocation":"allow"}})");
   expect_answers(prompts.ask(2, kGeolocation), {{2, true}});
-  EXPECT_TRUE(prompts->allows(kPage, P::kGeolocation));
-  EXPECT_TRUE(prompts->allows(std::string(kOwn) + "/other/page?q=1", P::kGeolocation));
-  expect_answers(prompts->change({kOwn, P::kGeolocation, false}), {});
-  EXPECT_FALSE(prompts->allows(kPage, P::kGeolocation));
-  expect_answers(prompts->change({kOwn, P::kGeolocation, true}), {});
-  EXPECT_TRUE(prompts->allows(kPage, P::kGeolocation));
-  EXPECT_FALSE(prompts->allows(kPage, P::kCamera));
-  EXPECT_FALSE(prompts->allows("http://other.test/", P::kGeolocation));
-  EXPECT_FALSE(prompts->allows("", P::kGeolocation));
   // Only a remembered answer can be switched: none is made for a page that never asked.
   expect_answers(prompts->change({kOwn, P::kCamera, true}), {});
   expect_answers(prompts->change({"http://other.test", P::kGeolocation, true}), {});
-  EXPECT_EQ(prompts.kept.size(), 3u);
+  EXPECT_EQ(prompts.kept.size(), 1u);
   expect_prompt(prompts.ask(3, kCamera), 3, 1);
 }
 
