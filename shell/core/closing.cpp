@@ -4,8 +4,36 @@
 
 namespace shell {
 
-ClosingStep CloseNegotiation::close_requested() {
-  // A second request while the page decides, or while its question is up, adds nothing.
+ClosingStep CloseNegotiation::close_requested(bool downloads_running) {
+  // A second request while the page decides, or while a question is up, adds nothing.
+  if (closing_ || asking_ || downloads_question_up_) return ClosingStep::kNothing;
+  if (downloads_running && !cancel_downloads_ && !question_up_) {
+    // Asked again while waiting for them: the user may now choose to cancel them.
+    waiting_for_downloads_ = false;
+    downloads_question_up_ = true;
+    return ClosingStep::kAskDownloads;
+  }
+  return ask_page();
+}
+
+ClosingStep CloseNegotiation::downloads_answered(bool cancel) {
+  if (!downloads_question_up_) return ClosingStep::kNothing;
+  downloads_question_up_ = false;
+  if (!cancel) {
+    waiting_for_downloads_ = true;
+    return ClosingStep::kNothing;
+  }
+  cancel_downloads_ = true;
+  return ask_page();
+}
+
+ClosingStep CloseNegotiation::downloads_ended() {
+  if (!waiting_for_downloads_) return ClosingStep::kNothing;
+  waiting_for_downloads_ = false;
+  return ask_page();
+}
+
+ClosingStep CloseNegotiation::ask_page() {
   if (closing_ || asking_) return ClosingStep::kNothing;
   if (question_up_) {
     // The page asks about leaving for a navigation of its own. Asking it to close now
@@ -29,7 +57,8 @@ ClosingStep CloseNegotiation::question_answered(bool leave) {
   question_up_ = false;
   if (asking_) {
     if (leave) return ClosingStep::kArmBound;
-    asking_ = false;  // the next close asks again
+    asking_ = false;  // the next close asks again, about the downloads too
+    cancel_downloads_ = false;
     return ClosingStep::kNothing;
   }
   if (close_waiting_) {
@@ -61,6 +90,15 @@ LeaveQuestion leave_question() {
       tr("Changes you made may not be saved."),
       tr("_Stay"),
       tr("_Leave"),
+  };
+}
+
+DownloadsQuestion downloads_question() {
+  return {
+      tr("A download is in progress"),
+      tr("Quitting now stops it and removes what has been downloaded so far."),
+      tr("_Keep Downloading"),
+      tr("_Cancel Download and Quit"),
   };
 }
 

@@ -11,6 +11,8 @@ namespace shell {
 
 enum class ClosingStep {
   kNothing,
+  // Downloads run: put downloads_question() up before anything is asked of the page.
+  kAskDownloads,
   // Arm the bound and ask the page whether it may close.
   kAskPage,
   // Stop the bound (the user decides now, however long that takes) and put the page's
@@ -35,8 +37,14 @@ class CloseNegotiation {
   // longer than the window, so the application stays for this long.
   static constexpr std::chrono::milliseconds kUnloadGrace{500};
 
-  // The user asked for the window to close: its title bar, Close Window, Quit.
-  ClosingStep close_requested();
+  // The user asked for the window to close: its title bar, Close Window, Quit; with
+  // downloads running the user is asked about them first.
+  ClosingStep close_requested(bool downloads_running = false);
+  // The user answered the downloads question: cancel them and go on closing, or keep
+  // the window until they end (downloads_ended()) or the user asks again.
+  ClosingStep downloads_answered(bool cancel);
+  // The last download running ended.
+  ClosingStep downloads_ended();
   // The page asks whether it may be left (its beforeunload handler refused).
   ClosingStep question_arrived();
   // The user answered the page's question.
@@ -47,8 +55,16 @@ class CloseNegotiation {
 
   // Whether the window is going; nothing stops it any more.
   bool closing() const { return closing_; }
+  // Whether the user chose to cancel the downloads: they are stopped and removed when
+  // the window goes.
+  bool cancel_downloads() const { return cancel_downloads_; }
 
  private:
+  ClosingStep ask_page();
+
+  bool downloads_question_up_ = false;
+  bool waiting_for_downloads_ = false;  // "Keep Downloading": closes once they end
+  bool cancel_downloads_ = false;
   bool asking_ = false;         // the page has been asked and has not refused
   bool question_up_ = false;    // the page's question waits for the user
   bool close_waiting_ = false;  // asked for while a question not of ours was up
@@ -64,6 +80,15 @@ struct LeaveQuestion {
   const char* leave;
 };
 LeaveQuestion leave_question();
+
+// The downloads question; keeping them is the default answer.
+struct DownloadsQuestion {
+  const char* title;
+  const char* detail;
+  const char* keep;
+  const char* cancel;
+};
+DownloadsQuestion downloads_question();
 
 // Quit closes every window as its close button would, so each page is asked and may
 // keep its window; the application ends with the last window, or at once when none is

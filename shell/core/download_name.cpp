@@ -1,7 +1,10 @@
 #include "shell/core/download_name.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +120,34 @@ void remove_download_workspace(const std::string& workspace) {
     ::closedir(dir);
   }
   ::rmdir(workspace.c_str());
+}
+
+bool is_download_workspace_name(std::string_view name, std::string_view prefix) {
+  constexpr std::size_t kSuffix = 6;  // mkdtemp's "XXXXXX"
+  if (prefix.empty() || name.size() != prefix.size() + kSuffix || !name.starts_with(prefix)) {
+    return false;
+  }
+  for (const char c : name.substr(prefix.size())) {
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+void remove_left_workspaces(const std::string& folder, std::string_view prefix) {
+  std::vector<std::string> left;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (is_download_workspace_name(entry->d_name, prefix)) left.push_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  for (const auto& name : left) {
+    const std::string path = join(folder, name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) remove_download_workspace(path);
+  }
 }
 
 }  // namespace shell

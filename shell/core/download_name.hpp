@@ -32,4 +32,13 @@ Result<std::string> make_download_workspace(const std::string& folder, std::stri
 // Removes a download's workspace and what is in it (one level: the partial file).
 void remove_download_workspace(const std::string& workspace);
 
+// Whether a folder named `name` is a workspace make_download_workspace could have
+// made: `prefix` followed by exactly the six letters and digits mkdtemp puts there.
+// Anything else (a user's ".brivane-download-old", a longer or shorter tail) is not ours.
+bool is_download_workspace_name(std::string_view name, std::string_view prefix);
+
+// Removes the workspaces an earlier run left in `folder` (one that died mid-download);
+// only folders, not links, whose names are_download_workspace_name.
+void remove_left_workspaces(const std::string& folder, std::string_view prefix);
+
 }  // namespace shell

@@ -36,6 +36,28 @@ Result<std::string> replace_with(const std::string& from, const std::string& to)
 
 }  // namespace
 
+bool would_save(const ViewResponse& response) {
+  if (!response.type_shown) return true;
+  // The disposition's type is its first token, in any case: "attachment; filename=...".
+  std::string_view type = response.disposition;
+  const std::size_t start = type.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  type.remove_prefix(start);
+  type = type.substr(0, type.find_first_of("; \t"));
+  constexpr std::string_view kAttachment = "attachment";
+  if (type.size() != kAttachment.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const char c = type[i] >= 'A' && type[i] <= 'Z' ? static_cast<char>(type[i] - 'A' + 'a')
+                                                      : type[i];
+    if (c != kAttachment[i]) return false;
+  }
+  return true;
+}
+
+bool refused_as_frame_download(const ViewResponse& response) {
+  return !response.main_frame && would_save(response);
+}
+
 std::string download_folder(const DownloadFolders& folders) {
   if (!folders.named.empty()) {
     std::error_code error;
@@ -47,6 +69,13 @@ std::string download_folder(const DownloadFolders& folders) {
 
 Downloads::Downloads(std::string workspace_prefix)
     : workspace_prefix_(std::move(workspace_prefix)) {}
+
+void Downloads::remove_left_workspaces(const DownloadFolders& folders) const {
+  if (!folders.named.empty()) shell::remove_left_workspaces(folders.named, workspace_prefix_);
+  if (!folders.home.empty() && folders.home != folders.named) {
+    shell::remove_left_workspaces(folders.home, workspace_prefix_);
+  }
+}
 
 Downloads::Id Downloads::started() {
   const Id id = next_transfer_++;
@@ -60,7 +89,10 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   auto found = transfers_.find(id);
   if (found == transfers_.end()) return {};
   Transfer& transfer = found->second;
-  if (!kept(source)) return refuse(transfer);
+  if (!kept(source)) {
+    refuse(transfer);
+    return {std::nullopt, source.page ? blocked(*source.page) : std::nullopt};
+  }
   transfer.name = safe_file_name(suggested);
   transfer.folder = download_folder(folders);
   return start_in(transfer);
@@ -92,6 +124,39 @@ Downloads::Destination Downloads::start_in(Transfer& transfer) {
   }
   transfer.workspace = std::move(workspace).value();
   return {in_workspace(transfer.workspace, transfer.name), std::nullopt};
+}
+
+std::optional<DownloadNotice> Downloads::blocked(std::string_view page) {
+  const auto origin = origin_of(page);
+  if (!origin) return std::nullopt;  // an opaque page names no site
+  std::string site = *origin;
+  if (const auto scheme = site.find("://"); scheme != std::string::npos) site.erase(0, scheme + 3);
+  if (!blocked_sites_.insert(site).second) return std::nullopt;
+  DownloadNotice notice;
+  notice.id = next_notice_id();
+  notice.title = tr("Download blocked");
+  std::string body =
+      tr("%s asked to save a file. Only the application's own pages may save files.");
+  if (const auto at = body.find("%s"); at != std::string::npos) body.replace(at, 2, site);
+  notice.body = std::move(body);
+  return notice;
+}
+
+void Downloads::cancelled(Id id) {
+  if (auto found = transfers_.find(id); found != transfers_.end()) found->second.refused = true;
+}
+
+void Downloads::abandon_all() {
+  for (auto& [id, transfer] : transfers_) {
+    if (!transfer.workspace.empty()) remove_download_workspace(transfer.workspace);
+    transfer.workspace.clear();
+    transfer.refused = true;
+  }
+}
+
+std::string Downloads::name(Id id) const {
+  auto found = transfers_.find(id);
+  return found != transfers_.end() ? found->second.name : std::string();
 }
 
 std::optional<DownloadNotice> Downloads::failed(Id id, std::string_view reason) {

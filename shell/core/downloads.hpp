@@ -48,6 +48,9 @@ class Downloads {
   // `workspace_prefix` starts the name of each download's workspace folder.
   explicit Downloads(std::string workspace_prefix);
 
+  // At start: what a run that died mid-download left in the folders downloads go to.
+  void remove_left_workspaces(const DownloadFolders& folders) const;
+
   // A download began; its number for the calls below.
   Id started();
 
@@ -65,6 +68,20 @@ class Downloads {
   // file that has appeared there meanwhile is kept and the download takes a free name.
   Destination chosen_destination(Id id, const DownloadSource& source, const std::string& path,
                                  bool replace);
+
+  // A download the page at `page` asked for and the rule refused: the user is told
+  // once for each site (by its host), never what it was.
+  std::optional<DownloadNotice> blocked(std::string_view page);
+
+  // The user stopped it: its end is told no more. The backend cancels it, and failed()
+  // then removes its workspace.
+  void cancelled(Id id);
+
+  // The application ends: every workspace still there is removed, nothing is told.
+  void abandon_all();
+
+  // The name it is saved under, once its destination is set.
+  std::string name(Id id) const;
 
   // It failed, or was cancelled (also after a refusal): its workspace is removed, and
   // the notice, if one is due, says why. `reason` may be empty.
@@ -99,9 +116,27 @@ class Downloads {
   std::string workspace_prefix_;
   std::map<Id, Transfer> transfers_;
   std::set<std::string, std::less<>> saved_;
+  std::set<std::string, std::less<>> blocked_sites_;  // told already
   Id next_transfer_ = 1;
   unsigned next_notice_ = 1;
 };
+
+// A response a view is about to take, as the backend sees it before the engine shows
+// or saves it.
+struct ViewResponse {
+  bool main_frame = false;  // the main frame's own document, not a frame's
+  bool type_shown = false;  // of a type the engine shows rather than saves
+  std::string disposition;  // its Content-Disposition header; empty when it has none
+};
+
+// Whether the engine would save it rather than show it: a type it cannot show, or an
+// attachment.
+bool would_save(const ViewResponse& response);
+
+// A frame's response that would be saved is refused before it becomes a download: the
+// engine does not tell which frame a download came from, so no frame saves anything,
+// whatever its origin. The main frame's downloads meet the rule of decide_destination.
+bool refused_as_frame_download(const ViewResponse& response);
 
 // The folder a download goes to: the desktop's download folder, made when it is
 // missing, or the home folder when it names none or it cannot be made.

@@ -125,6 +125,31 @@ std::vector<std::string> PermissionDecisions::origins(PagePermission permission,
   return found;
 }
 
+std::vector<RememberedAnswer> PermissionDecisions::all() const {
+  std::vector<RememberedAnswer> found;
+  for (const auto& [origin, answers] : answers_) {
+    for (const auto& [permission, allowed] : answers) found.push_back({origin, permission, allowed});
+  }
+  return found;
+}
+
+bool PermissionDecisions::change(std::string_view origin, PagePermission permission,
+                                 bool allowed) {
+  auto entry = answers_.find(key_of(origin));
+  if (entry == answers_.end()) return false;
+  auto answer = entry->second.find(permission);
+  if (answer == entry->second.end()) return false;
+  answer->second = allowed;
+  return true;
+}
+
+bool PermissionDecisions::forget(std::string_view origin, PagePermission permission) {
+  auto entry = answers_.find(key_of(origin));
+  if (entry == answers_.end() || entry->second.erase(permission) == 0) return false;
+  if (entry->second.empty()) answers_.erase(entry);
+  return true;
+}
+
 Result<void> write_file_atomically(const std::string& path, std::string_view contents) {
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);

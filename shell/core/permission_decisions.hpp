@@ -3,7 +3,8 @@
 //
 // The file maps an origin to its answers, one per permission:
 //   {"https://app.example": {"notifications": "allow", "camera": "deny"}}
-// Deleting the file (or an entry) makes the application ask again.
+// The user changes or forgets them in the Site Permissions window; a forgotten
+// answer is asked for again.
 #pragma once
 
 #include <map>
@@ -34,6 +35,14 @@ std::optional<PagePermission> permission_from_key(std::string_view key);
 
 enum class PermissionAnswer { kAsk, kAllow, kDeny };
 
+// One remembered answer: `origin` was allowed `permission`, or denied it.
+struct RememberedAnswer {
+  std::string origin;
+  PagePermission permission;
+  bool allowed;
+  friend bool operator==(const RememberedAnswer&, const RememberedAnswer&) = default;
+};
+
 class PermissionDecisions {
  public:
   // Reads the file's text. Entries it does not know are dropped; a damaged file
@@ -48,6 +57,14 @@ class PermissionDecisions {
 
   // Origins whose answer for `permission` is `allowed`.
   std::vector<std::string> origins(PagePermission permission, bool allowed) const;
+
+  // Every answer, by origin and then permission in the file's order.
+  std::vector<RememberedAnswer> all() const;
+  // Changes an answer that is remembered; false when there is none to change, since
+  // only a page's own request makes one.
+  bool change(std::string_view origin, PagePermission permission, bool allowed);
+  // Forgets an answer, so the page is asked again; false when there was none.
+  bool forget(std::string_view origin, PagePermission permission);
 
  private:
   std::map<std::string, std::map<PagePermission, bool>, std::less<>> answers_;

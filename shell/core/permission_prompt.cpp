@@ -19,23 +19,26 @@ struct PermissionText {
   std::string_view verb;
   const char* phrase;
   const char* alone;
+  const char* name;  // a row's permission in the Site Permissions window
 };
 
 constexpr std::array<PermissionText, 8> kTexts{{
     {PagePermission::kNotifications, "show", SHELL_TEXT("show notifications"),
-     SHELL_TEXT("notifications")},
+     SHELL_TEXT("notifications"), SHELL_TEXT("Notifications")},
     {PagePermission::kGeolocation, "know", SHELL_TEXT("know your location"),
-     SHELL_TEXT("location")},
-    {PagePermission::kCamera, "use", SHELL_TEXT("use your camera"), SHELL_TEXT("camera")},
+     SHELL_TEXT("location"), SHELL_TEXT("Location")},
+    {PagePermission::kCamera, "use", SHELL_TEXT("use your camera"), SHELL_TEXT("camera"),
+     SHELL_TEXT("Camera")},
     {PagePermission::kMicrophone, "use", SHELL_TEXT("use your microphone"),
-     SHELL_TEXT("microphone")},
-    {PagePermission::kScreen, "share", SHELL_TEXT("share your screen"), SHELL_TEXT("screen")},
+     SHELL_TEXT("microphone"), SHELL_TEXT("Microphone")},
+    {PagePermission::kScreen, "share", SHELL_TEXT("share your screen"), SHELL_TEXT("screen"),
+     SHELL_TEXT("Screen sharing")},
     {PagePermission::kClipboardRead, "read", SHELL_TEXT("read your clipboard"),
-     SHELL_TEXT("clipboard")},
+     SHELL_TEXT("clipboard"), SHELL_TEXT("Clipboard")},
     {PagePermission::kPointerLock, "lock", SHELL_TEXT("lock your mouse pointer"),
-     SHELL_TEXT("mouse pointer")},
+     SHELL_TEXT("mouse pointer"), SHELL_TEXT("Mouse pointer")},
     {PagePermission::kProtectedMedia, "play", SHELL_TEXT("play protected content"),
-     SHELL_TEXT("protected content")},
+     SHELL_TEXT("protected content"), SHELL_TEXT("Protected content")},
 }};
 
 const PermissionText& text_of(PagePermission permission) {
@@ -113,8 +116,21 @@ PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission
       .question = permission_question(origin, asked),
       .detail = fill(tr("%s remembers your answer for this site."),
                      {product.empty() ? std::string_view(tr("The application")) : product}),
-      .deny = tr("_Deny"),
+      .not_now = tr("_Not Now"),
+      .deny = tr("_Block"),
       .allow = tr("_Allow"),
+  };
+}
+
+SitePermissionTexts site_permission_texts() {
+  return {
+      .title = tr("Site Permissions"),
+      .explanation = tr("What you answered when a site asked for a permission. Switch an "
+                        "answer to change it; forget it to be asked again."),
+      .empty = tr("No answers are remembered."),
+      .forget = tr("_Forget"),
+      .allowed = tr("Allowed"),
+      .denied = tr("Denied"),
   };
 }
 
@@ -170,11 +186,7 @@ PermissionPrompts::Steps PermissionPrompts::answered(PromptAnswer answer) {
   } else {
     const bool allowed = answer == PromptAnswer::kAllow;
     decisions_.record(asked.origin, asked.asked, allowed);
-    if (keep_) {
-      if (auto kept = keep_(decisions_.serialize()); !kept) {
-        diagnose("the permission answers could not be kept: " + kept.error().message);
-      }
-    }
+    keep();
     steps.answers.push_back({asked.id, allowed});
     settle(steps);
   }
@@ -203,6 +215,53 @@ PermissionPrompts::Steps PermissionPrompts::window_gone(WindowId window) {
 
 std::vector<std::string> PermissionPrompts::notification_origins(bool allowed) const {
   return decisions_.origins(PagePermission::kNotifications, allowed);
+}
+
+std::vector<SitePermissionRow> PermissionPrompts::site_permissions() const {
+  std::vector<SitePermissionRow> rows;
+  const SitePermissionTexts texts = site_permission_texts();
+  for (auto& answer : decisions_.all()) {
+    std::string site = site_of(answer.origin);
+    std::string permission = tr(text_of(answer.permission).name);
+    std::string state = answer.allowed ? texts.allowed : texts.denied;
+    rows.push_back({std::move(answer), std::move(site), std::move(permission), std::move(state)});
+  }
+  return rows;
+}
+
+PermissionPrompts::Steps PermissionPrompts::change(const RememberedAnswer& answer) {
+  Steps steps;
+  if (!decisions_.change(answer.origin, answer.permission, answer.allowed)) return steps;
+  keep();
+  // The one being asked about may be settled now: its prompt goes with it.
+  if (prompting_ && !waiting_.empty() &&
+      decisions_.lookup(waiting_.front().origin, waiting_.front().asked) !=
+          PermissionAnswer::kAsk) {
+    steps.withdraw_prompt = true;
+    prompting_ = false;
+  }
+  if (prompting_) {
+    // The prompt stays up for its own request; those behind it may be settled.
+    Waiting asked = std::move(waiting_.front());
+    waiting_.pop_front();
+    settle(steps);
+    waiting_.push_front(std::move(asked));
+  } else {
+    settle(steps);
+    prompt_next(steps);
+  }
+  return steps;
+}
+
+void PermissionPrompts::forget(std::string_view origin, PagePermission permission) {
+  if (decisions_.forget(origin, permission)) keep();
+}
+
+void PermissionPrompts::keep() const {
+  if (!keep_) return;
+  if (auto kept = keep_(decisions_.serialize()); !kept) {
+    diagnose("the permission answers could not be kept: " + kept.error().message);
+  }
 }
 
 // Requests that waited behind a prompt may have been answered by it.

@@ -58,13 +58,33 @@ struct PromptTexts {
   std::string title;
   std::string question;
   std::string detail;
-  std::string deny;
-  std::string allow;
+  std::string not_now;  // refused this time, asked again next time
+  std::string deny;     // refused and remembered
+  std::string allow;    // allowed and remembered
 };
 
 // `product` names the application in the detail line; empty for a neutral name.
 PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission> asked,
                          std::string_view product);
+
+// One row of the Site Permissions window: a remembered answer, in the user's words.
+struct SitePermissionRow {
+  RememberedAnswer answer;  // what a change or forgetting names
+  std::string site;         // the origin's host (and port)
+  std::string permission;   // "Location", "Camera", ...
+  std::string state;        // "Allowed" or "Denied"
+};
+
+// The window's own texts; the button carries its mnemonic.
+struct SitePermissionTexts {
+  std::string title;
+  std::string explanation;
+  std::string empty;   // shown when no answer is remembered
+  std::string forget;  // forgets the row's answer
+  std::string allowed;  // a row's state, as its switch sets it
+  std::string denied;
+};
+SitePermissionTexts site_permission_texts();
 
 class PermissionPrompts {
  public:
@@ -83,8 +103,9 @@ class PermissionPrompts {
     RequestId request;
     WindowId window;  // the prompt's parent
     PromptTexts texts;
-    // What Return chooses: allowing takes a deliberate choice.
-    PromptAnswer default_answer = PromptAnswer::kDeny;
+    // What Return and Escape choose: this time only, since a remembered answer, either
+    // way, takes a deliberate choice.
+    PromptAnswer default_answer = PromptAnswer::kDismissed;
   };
   // What to do, in this order.
   struct Steps {
@@ -112,6 +133,15 @@ class PermissionPrompts {
   // before any page asks.
   std::vector<std::string> notification_origins(bool allowed) const;
 
+  // Every remembered answer, for the Site Permissions window.
+  std::vector<SitePermissionRow> site_permissions() const;
+  // The user switched a remembered answer; it is kept as a prompt's answer is. Requests
+  // waiting for a prompt that the new answer covers are answered (and a prompt up for
+  // one taken down).
+  Steps change(const RememberedAnswer& answer);
+  // The user forgot a remembered answer: the page is asked again next time.
+  void forget(std::string_view origin, PagePermission permission);
+
  private:
   struct Waiting {
     RequestId id;
@@ -122,6 +152,7 @@ class PermissionPrompts {
 
   void settle(Steps& steps);
   void prompt_next(Steps& steps);
+  void keep() const;
 
   PermissionDecisions decisions_;
   Keep keep_;

@@ -144,6 +144,14 @@ class GtkApp final : public Runtime {
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
     setup.on_hand_to_desktop = [this](const std::string& uri) { hand_to_desktop(uri); };
+    setup.bottom_bar = [this] { return downloads_ ? downloads_->new_bar() : nullptr; };
+    setup.download_blocked = [this](const std::string& page) {
+      if (downloads_) downloads_->blocked(page);
+    };
+    setup.closing_downloads = {[this] { return downloads_ && downloads_->running(); },
+                               [this] {
+                                 if (downloads_) downloads_->cancel_all();
+                               }};
     // The user's own choice of a link, handed to the desktop through the launcher the
     // opener uses.
     setup.page_actions.open_externally = [this](const std::string& uri) {
@@ -302,13 +310,22 @@ class GtkApp final : public Runtime {
         [this, told](const std::string& path) {
           launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
+    downloads_->on_all_ended([this] {
+      // A window may close from this, which takes it out of windows_ (freed later).
+      std::vector<WebWindow*> shown;
+      for (const auto& window : windows_) shown.push_back(window.get());
+      for (WebWindow* window : shown) window->downloads_ended();
+    });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
         std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);
     notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin);
 
     // The default menu is installed here, before any window exists.
-    if (uses_default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
+    if (uses_default_menu()) {
+      install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
+      permissions_->offer_site_permissions(app_.get());
+    }
     return initialize_plugins();
   }
 

@@ -9,7 +9,8 @@ void ClosingView::Question::reset(GtkWidget* dialog) {
   dialog_.reset(dialog);
 }
 
-ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
+ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads downloads)
+    : downloads_(std::move(downloads)), window_(window), view_(view) {
   connections_.add(glib::connect_signal(window, "delete-event", on_delete, this));
   connections_.add(glib::connect_signal(view, "close", on_close, this));
   connections_.add(glib::connect_signal(view, "script-dialog", on_script_dialog, this));
@@ -17,7 +18,8 @@ ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view) : window_(windo
 
 gboolean ClosingView::on_delete(GtkWidget*, GdkEvent*, ClosingView* self) {
   if (self->negotiation_.closing()) return GDK_EVENT_PROPAGATE;
-  if (self->view_) self->carry_out(self->negotiation_.close_requested());
+  const bool downloading = self->downloads_.running && self->downloads_.running();
+  if (self->view_) self->carry_out(self->negotiation_.close_requested(downloading));
   return GDK_EVENT_STOP;
 }
 
@@ -49,9 +51,17 @@ void ClosingView::on_answer(GtkDialog*, gint response, ClosingView* self) {
   self->carry_out(step);
 }
 
+void ClosingView::on_downloads_answer(GtkDialog*, gint response, ClosingView* self) {
+  self->question_.reset();
+  self->carry_out(self->negotiation_.downloads_answered(response == GTK_RESPONSE_ACCEPT));
+}
+
 void ClosingView::carry_out(ClosingStep step) {
   switch (step) {
     case ClosingStep::kNothing:
+      return;
+    case ClosingStep::kAskDownloads:
+      show_downloads_question();
       return;
     case ClosingStep::kAskPage:
       arm_bound();
@@ -81,20 +91,34 @@ void ClosingView::arm_bound() {
 
 void ClosingView::show_question() {
   const LeaveQuestion texts = leave_question();
+  show_dialog(texts.title, texts.detail, texts.stay, texts.leave, false, on_answer);
+}
+
+void ClosingView::show_downloads_question() {
+  const DownloadsQuestion texts = downloads_question();
+  show_dialog(texts.title, texts.detail, texts.keep, texts.cancel, true, on_downloads_answer);
+}
+
+void ClosingView::show_dialog(const char* title, const char* detail, const char* stay,
+                              const char* go, bool titled,
+                              void (*answered)(GtkDialog*, gint, ClosingView*)) {
   GtkWidget* question = gtk_message_dialog_new(
       window_.get(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.title);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", texts.detail);
-  gtk_dialog_add_buttons(GTK_DIALOG(question), texts.stay, GTK_RESPONSE_CANCEL, texts.leave,
-                         GTK_RESPONSE_ACCEPT, nullptr);
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", detail);
+  if (titled) gtk_window_set_title(GTK_WINDOW(question), title);
+  gtk_dialog_add_buttons(GTK_DIALOG(question), stay, GTK_RESPONSE_CANCEL, go, GTK_RESPONSE_ACCEPT,
+                         nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
-  answer_ = glib::connect_signal(GTK_DIALOG(question), "response", on_answer, this);
+  answer_ = glib::connect_signal(GTK_DIALOG(question), "response", answered, this);
   question_.reset(question);
   gtk_widget_show(question);
 }
 
 void ClosingView::close_with_grace() {
   bound_.stop();
+  // Stopped and removed before the window goes, which may end the application.
+  if (negotiation_.cancel_downloads() && downloads_.cancel_all) downloads_.cancel_all();
   GtkWindow* window = window_.get();
   if (window == nullptr) return;
   if (GtkApplication* app = gtk_window_get_application(window)) {

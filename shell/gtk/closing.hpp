@@ -6,17 +6,28 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "shell/core/closing.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 
 namespace shell::gtk {
 
+// What closing needs to know of the application's downloads.
+struct ClosingDownloads {
+  std::function<bool()> running;
+  std::function<void()> cancel_all;
+};
+
 class ClosingView {
  public:
   // Every close of `window`, whatever asks for it, goes through its delete event;
   // `view` is the window's web view.
-  ClosingView(GtkWindow* window, WebKitWebView* view);
+  ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads downloads = {});
+
+  // The last download running ended: a close the user put off for it goes on.
+  void downloads_ended() { carry_out(negotiation_.downloads_ended()); }
   ClosingView(const ClosingView&) = delete;
   ClosingView& operator=(const ClosingView&) = delete;
 
@@ -40,13 +51,20 @@ class ClosingView {
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
                                    ClosingView* self);
   static void on_answer(GtkDialog* question, gint response, ClosingView* self);
+  static void on_downloads_answer(GtkDialog* question, gint response, ClosingView* self);
 
   void carry_out(ClosingStep step);
   void arm_bound();
   void show_question();
+  void show_downloads_question();
+  // A modal question over the window: `stay` is the default (GTK_RESPONSE_CANCEL),
+  // `go` answers GTK_RESPONSE_ACCEPT; `titled` gives the dialog the title as its name.
+  void show_dialog(const char* title, const char* detail, const char* stay, const char* go,
+                   bool titled, void (*answered)(GtkDialog*, gint, ClosingView*));
   void close_with_grace();
 
   CloseNegotiation negotiation_;
+  ClosingDownloads downloads_;
   glib::WeakPtr<GtkWindow> window_;
   glib::WeakPtr<WebKitWebView> view_;
   glib::Timeout bound_;

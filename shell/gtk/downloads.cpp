@@ -1,15 +1,23 @@
 #include "shell/gtk/downloads.hpp"
 
 #include <utility>
+#include <vector>
+
+#include "shell/core/diagnostics.hpp"
 
 namespace shell::gtk {
 namespace {
 
 using glib::GCharPtr;
 using glib::GObjectPtr;
+using glib::retain;
 
 constexpr const char* kOpenAction = "download-open";
 constexpr const char* kRevealAction = "download-reveal";
+// Often enough that the count visibly moves, rarely enough to cost nothing.
+constexpr guint kRefreshMs = 500;
+// What docks and task bars listen to for an application's progress and count.
+constexpr const char* kLauncherInterface = "com.canonical.Unity.LauncherEntry";
 
 std::string action_name(NoticeAction action) {
   switch (action) {
@@ -24,6 +32,12 @@ std::string action_name(NoticeAction action) {
 std::optional<std::string> text_or_none(const char* text) {
   if (text == nullptr) return std::nullopt;
   return std::string(text);
+}
+
+DownloadFolders desktop_folders() {
+  const char* home = g_get_home_dir();
+  const char* named = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return {named != nullptr ? named : "", home != nullptr ? home : ""};
 }
 
 GObjectPtr<GSimpleAction> add_action(GApplication* app, const char* name) {
@@ -46,6 +60,93 @@ Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string w
   connections_.add(glib::connect_signal(open_action_.get(), "activate", on_open, this));
   connections_.add(glib::connect_signal(reveal_action_.get(), "activate", on_reveal, this));
   connections_.add(glib::connect_signal(context, "download-started", on_started, this));
+  core_.remove_left_workspaces(desktop_folders());
+}
+
+Downloads::~Downloads() {
+  // A download the application ends with leaves no partial file.
+  core_.abandon_all();
+  // Nothing is left on the launcher entry of an application that is gone.
+  if (launcher_shown_ && launcher_shown_->visible) send_launcher({});
+}
+
+GtkWidget* Downloads::new_bar() {
+  auto bar = std::make_unique<Bar>();
+  bar->owner = this;
+  bar->bar = std::make_unique<DownloadBar>([this](DownloadProgress::Id id) { cancel(id); });
+  GtkWidget* widget = bar->bar->widget();
+  bar->destroyed = glib::connect_signal(widget, "destroy", on_bar_destroyed, bar.get());
+  bar->bar->show(progress_.rows(DownloadProgress::Clock::now()));
+  bars_[widget] = std::move(bar);
+  return widget;
+}
+
+void Downloads::on_bar_destroyed(GtkWidget* widget, Bar* bar) { bar->owner->bars_.erase(widget); }
+
+void Downloads::cancel(shell::Downloads::Id id) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return;
+  core_.cancelled(id);
+  // "failed" and "finished" follow, which remove the workspace and the row.
+  const GObjectPtr<WebKitDownload> download = retain(found->second->download.get());
+  webkit_download_cancel(download.get());
+}
+
+void Downloads::cancel_all() {
+  std::vector<shell::Downloads::Id> ids;
+  for (const auto& [id, transfer] : transfers_) ids.push_back(id);
+  for (const auto id : ids) cancel(id);
+}
+
+void Downloads::ended(shell::Downloads::Id id) {
+  const bool was_running = !progress_.empty();
+  progress_.ended(id);
+  refresh();
+  if (was_running && progress_.empty() && all_ended_) all_ended_();
+}
+
+void Downloads::refresh() {
+  for (const auto& [id, transfer] : transfers_) {
+    WebKitURIResponse* response = webkit_download_get_response(transfer->download.get());
+    const guint64 expected =
+        response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+    progress_.received(id, webkit_download_get_received_data_length(transfer->download.get()),
+                       expected);
+  }
+  const auto rows = progress_.rows(DownloadProgress::Clock::now());
+  for (const auto& [widget, bar] : bars_) bar->bar->show(rows);
+  const DownloadProgress::Launcher launcher = progress_.launcher();
+  if (!launcher_shown_ || *launcher_shown_ != launcher) send_launcher(launcher);
+  if (progress_.empty()) {
+    tick_.stop();
+  } else if (!tick_.running()) {
+    tick_.start_ms(kRefreshMs, [this] { refresh(); });
+  }
+}
+
+void Downloads::send_launcher(const DownloadProgress::Launcher& launcher) {
+  launcher_shown_ = launcher;
+  GDBusConnection* bus = g_application_get_dbus_connection(app_);
+  const char* path = g_application_get_dbus_object_path(app_);
+  const char* id = g_application_get_application_id(app_);
+  if (bus == nullptr || path == nullptr || id == nullptr) return;
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&properties, "{sv}", "progress", g_variant_new_double(launcher.progress));
+  g_variant_builder_add(&properties, "{sv}", "progress-visible",
+                        g_variant_new_boolean(launcher.visible ? TRUE : FALSE));
+  g_variant_builder_add(&properties, "{sv}", "count",
+                        g_variant_new_int64(static_cast<gint64>(launcher.count)));
+  g_variant_builder_add(&properties, "{sv}", "count-visible",
+                        g_variant_new_boolean(launcher.visible ? TRUE : FALSE));
+  const std::string app_uri = launcher_app_uri(id);
+  GError* error = nullptr;
+  if (!g_dbus_connection_emit_signal(bus, nullptr, path, kLauncherInterface, "Update",
+                                     g_variant_new("(sa{sv})", app_uri.c_str(), &properties),
+                                     &error)) {
+    diagnose("the launcher entry could not be updated");
+    glib::GErrorPtr owned(error);
+  }
 }
 
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, Downloads* self) {
@@ -61,6 +162,7 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, Download
     self->choice_.reset();
   }
   Transfer* raw = transfer.get();
+  raw->download = retain(download);
   raw->connections.add(
       glib::connect_signal(download, "decide-destination", on_decide_destination, raw));
   raw->connections.add(glib::connect_signal(download, "failed", on_failed, raw));
@@ -79,10 +181,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     source.page = text_or_none(webkit_web_view_get_uri(view));
   }
   if (request != nullptr) source.resource = text_or_none(webkit_uri_request_get_uri(request));
-  const char* home = g_get_home_dir();
-  const char* named = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  const DownloadFolders folders{named != nullptr ? named : "", home != nullptr ? home : ""};
-
+  const DownloadFolders folders = desktop_folders();
   auto destination =
       transfer->chosen
           ? self->core_.chosen_destination(transfer->id, source, *transfer->chosen,
@@ -97,6 +196,9 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
   const GCharPtr uri(g_filename_to_uri(destination.write_to->c_str(), nullptr, nullptr));
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
+  self->progress_.started(transfer->id, self->core_.name(transfer->id),
+                          DownloadProgress::Clock::now());
+  self->refresh();
   return TRUE;
 }
 
@@ -119,6 +221,7 @@ void Downloads::on_finished(WebKitDownload*, Transfer* transfer) {
   const shell::Downloads::Id id = transfer->id;
   if (auto notice = self->core_.finished(id)) self->send(*notice);
   self->transfers_.erase(id);  // the handlers go with it: nothing follows "finished"
+  self->ended(id);
 }
 
 void Downloads::send(const DownloadNotice& notice) {

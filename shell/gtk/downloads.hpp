@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "shell/core/download_progress.hpp"
 #include "shell/core/downloads.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/download_bar.hpp"
 
 namespace shell::gtk {
 
@@ -25,6 +27,7 @@ class Downloads {
 
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
             OwnOrigin own_origin, OpenFile open, OpenFile reveal);
+  ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -33,13 +36,34 @@ class Downloads {
   // are those of every download.
   void save_to(WebKitWebView* view, const std::string& uri, const std::string& path, bool replace);
 
+  // A new bar listing the downloads that run, for a window to pack at its bottom; it
+  // lives as long as its widget.
+  GtkWidget* new_bar();
+
+  // Whether any download runs (one that has a destination and has not ended).
+  bool running() const { return !progress_.empty(); }
+  // Stops every download running; each leaves nothing behind and is not told.
+  void cancel_all();
+  // A download a frame of the page at `page` asked for was refused.
+  void blocked(const std::string& page) {
+    if (auto notice = core_.blocked(page)) send(*notice);
+  }
+  // Runs each time the last download running ends.
+  void on_all_ended(std::function<void()> ended) { all_ended_ = std::move(ended); }
+
  private:
   struct Transfer {
     Downloads* owner = nullptr;
     shell::Downloads::Id id = 0;
+    glib::GObjectPtr<WebKitDownload> download;
     std::optional<std::string> chosen;  // the file the user chose, for a save_to
     bool replace = false;
     glib::SignalConnections connections;
+  };
+  struct Bar {
+    Downloads* owner = nullptr;
+    std::unique_ptr<DownloadBar> bar;
+    glib::SignalConnection destroyed;
   };
 
   static void on_started(WebKitWebContext* context, WebKitDownload* download, Downloads* self);
@@ -47,6 +71,14 @@ class Downloads {
                                         Transfer* transfer);
   static void on_failed(WebKitDownload* download, GError* error, Transfer* transfer);
   static void on_finished(WebKitDownload* download, Transfer* transfer);
+  static void on_bar_destroyed(GtkWidget* widget, Bar* bar);
+
+  void cancel(shell::Downloads::Id id);
+  void ended(shell::Downloads::Id id);
+  // Shows the progress in the bars and on the launcher entry, and again in a moment
+  // while something runs (the time left changes with the time).
+  void refresh();
+  void send_launcher(const DownloadProgress::Launcher& launcher);
   static void on_open(GSimpleAction* action, GVariant* path, Downloads* self);
   static void on_reveal(GSimpleAction* action, GVariant* path, Downloads* self);
 
@@ -65,6 +97,11 @@ class Downloads {
   OpenFile open_;
   OpenFile reveal_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
+  DownloadProgress progress_;
+  std::function<void()> all_ended_;
+  std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
+  std::optional<DownloadProgress::Launcher> launcher_shown_;
+  glib::Timeout tick_;
   // Left in the application when this goes, then without a handler: a notice still
   // up does nothing.
   glib::GObjectPtr<GSimpleAction> open_action_;

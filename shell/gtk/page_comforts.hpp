@@ -37,6 +37,9 @@ class PageComforts {
   // Floating until added to the window.
   GtkWidget* container() const { return box_; }
 
+  // Packs a bar (the downloads) below the page, at the height it asks for.
+  void add_below(GtkWidget* bar) { gtk_box_pack_end(GTK_BOX(box_), bar, FALSE, FALSE, 0); }
+
  private:
   GtkWidget* box_;
   std::unique_ptr<OtherSiteBar> other_site_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -44,10 +45,18 @@ SecurityOriginList security_origins(const std::vector<std::string>& origins) {
 }
 
 GtkResponseType response_of(PromptAnswer answer) {
-  return answer == PromptAnswer::kAllow ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+  switch (answer) {
+    case PromptAnswer::kAllow:
+      return GTK_RESPONSE_ACCEPT;
+    case PromptAnswer::kDeny:
+      return GTK_RESPONSE_REJECT;
+    case PromptAnswer::kDismissed:
+      break;
+  }
+  return GTK_RESPONSE_CANCEL;
 }
 
-// Closing the prompt without a button is no answer.
+// "Not Now", Escape and closing the prompt are no answer.
 PromptAnswer answer_of(gint response) {
   if (response == GTK_RESPONSE_ACCEPT) return PromptAnswer::kAllow;
   if (response == GTK_RESPONSE_REJECT) return PromptAnswer::kDeny;
@@ -134,6 +143,7 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
   // A message dialog names itself by its kind ("Question") to a screen reader, over
   // any title; the prompt is announced by the title the window shows.
   atk_object_set_name(gtk_widget_get_accessible(dialog), texts.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.not_now.c_str(), GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.deny.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), response_of(prompt.default_answer));
@@ -147,6 +157,29 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
 void PagePermissions::on_prompt_response(GtkDialog*, gint response, PagePermissions* self) {
   self->prompt_.reset();
   self->carry_out(self->prompts_.answered(answer_of(response)));
+  if (self->site_permissions_) self->site_permissions_->refresh();
+}
+
+void PagePermissions::offer_site_permissions(GtkApplication* app) {
+  app_ = app;
+  const std::string name(kSitePermissionsAction);
+  site_permissions_action_.reset(g_simple_action_new(name.c_str(), nullptr));
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(site_permissions_action_.get()));
+  site_permissions_activated_ = connect_signal(site_permissions_action_.get(), "activate",
+                                               &on_site_permissions, this);
+}
+
+void PagePermissions::on_site_permissions(GSimpleAction*, GVariant*, PagePermissions* self) {
+  if (!self->site_permissions_) {
+    self->site_permissions_ = std::make_unique<SitePermissionsWindow>(SitePermissionsWindow::Calls{
+        [self] { return self->prompts_.site_permissions(); },
+        [self](const RememberedAnswer& answer) { self->carry_out(self->prompts_.change(answer)); },
+        [self](const RememberedAnswer& answer) {
+          self->prompts_.forget(answer.origin, answer.permission);
+        },
+    });
+  }
+  self->site_permissions_->present(gtk_application_get_active_window(self->app_));
 }
 
 void PagePermissions::on_initialize_notifications(WebKitWebContext* context,

@@ -14,6 +14,7 @@
 #include "shell/core/permission_prompt.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/attached_views.hpp"
+#include "shell/gtk/site_permissions.hpp"
 
 namespace shell::gtk {
 
@@ -25,6 +26,10 @@ class PagePermissions {
   PagePermissions& operator=(const PagePermissions&) = delete;
 
   void attach(WebKitWebView* view);
+
+  // The application's Site Permissions action: the window of the remembered answers,
+  // over the window that is active.
+  void offer_site_permissions(GtkApplication* app);
 
  private:
   using RequestId = PermissionPrompts::RequestId;
@@ -46,6 +51,7 @@ class PagePermissions {
   static void on_view_destroyed(WebKitWebView* view, View* attached);
   static void on_prompt_response(GtkDialog* dialog, gint response, PagePermissions* self);
   static void on_initialize_notifications(WebKitWebContext* context, PagePermissions* self);
+  static void on_site_permissions(GSimpleAction* action, GVariant*, PagePermissions* self);
 
   void carry_out(PermissionPrompts::Steps steps);
   void show_prompt(const PermissionPrompts::Prompt& prompt);
@@ -58,6 +64,10 @@ class PagePermissions {
   std::optional<ShownPrompt> prompt_;
   RequestId next_request_ = 1;
   glib::SignalConnection initialize_notifications_;
+  GtkApplication* app_ = nullptr;  // the one the action is on
+  glib::GObjectPtr<GSimpleAction> site_permissions_action_;
+  glib::SignalConnection site_permissions_activated_;
+  std::unique_ptr<SitePermissionsWindow> site_permissions_;
 };
 
 }  // namespace shell::gtk

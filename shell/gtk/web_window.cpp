@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/core/downloads.hpp"
 #include "shell/core/navigation.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
@@ -12,6 +13,19 @@
 
 namespace shell::gtk {
 namespace {
+
+ViewResponse view_response(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return {
+      .main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
+      .type_shown = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
+      .disposition = disposition != nullptr ? disposition : "",
+  };
+}
 
 // Top frame, document start; in the page's own world when `world` is null.
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -145,6 +159,9 @@ Result<void> WebWindow::build_view(const WindowDescription& description) {
                         description.start ? std::string(description.start->href()) : "",
                         setup_.product_name, setup_.page_actions};
   comforts_ = std::make_unique<PageComforts>(GTK_APPLICATION_WINDOW(window_), view_, comforts);
+  if (setup_.bottom_bar) {
+    if (GtkWidget* bar = setup_.bottom_bar()) comforts_->add_below(bar);
+  }
   gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
   state_.emplace(window_, view_);
   return success();
@@ -161,7 +178,7 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
-  closing_ = std::make_unique<ClosingView>(window_, view_);
+  closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
 
@@ -207,9 +224,19 @@ void WebWindow::present() {
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WebWindow* self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Every response but a frame's download keeps WebKit's default handling.
+    if (!refused_as_frame_download(view_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)))) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    const char* page = webkit_web_view_get_uri(self->view_);
+    if (self->setup_.download_blocked) self->setup_.download_blocked(page != nullptr ? page : "");
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;  // responses keep WebKit's default handling
+    return FALSE;
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =

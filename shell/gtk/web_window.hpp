@@ -38,6 +38,11 @@ struct WebViewSetup {
   // A clicked link the desktop opens instead (mailto:, tel:).
   std::function<void(const std::string& uri)> on_hand_to_desktop;
   PageContextMenu::Actions page_actions;  // the browser, mail, saving for the page's comforts
+  // Packed below the view (the downloads); may be empty.
+  std::function<GtkWidget*()> bottom_bar;
+  ClosingDownloads closing_downloads;  // what closing asks about first
+  // A frame's download was refused; with the address of the page shown.
+  std::function<void(const std::string& page)> download_blocked;
 };
 
 class WebWindow final : public WindowTarget {
@@ -57,6 +62,10 @@ class WebWindow final : public WindowTarget {
   void present();
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
+  // The last download running ended: a close put off for it goes on.
+  void downloads_ended() {
+    if (closing_) closing_->downloads_ended();
+  }
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -153,6 +153,11 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
       if (!action) continue;
       submenu.sections.back().push_back(LinuxMenuItem{gtk_label(translated_title(item.title)),
                                                       action->detailed(), linux_accelerator(item)});
+      if (item.action == kActionAbout) {
+        submenu.sections.back().push_back(LinuxMenuItem{
+            tr("Site Permissions…"),
+            LinuxAction{ActionScope::kApp, kSitePermissionsAction}.detailed(), std::nullopt});
+      }
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
     if (menu->title == kEditMenu) submenu.sections.push_back(linux_find_additions());

@@ -58,12 +58,16 @@ struct LinuxSubmenu {
   std::vector<std::vector<LinuxMenuItem>> sections;
 };
 
+// The application action that opens the Site Permissions window.
+inline constexpr std::string_view kSitePermissionsAction = "site-permissions";
+
 // The bar without the items that have no Linux meaning (the Services submenu, Hide
-// Others). Every submenu stays. What Linux users expect of a window showing web pages
-// is added: File gets Print (Ctrl+P) before its other items, Edit ends with Find
-// (Ctrl+F), Find Next (Ctrl+G, F3) and Find Previous (Shift+Ctrl+G, Shift+F3), View
-// with Reload (Ctrl+R, F5), Back (Alt+Left) and Forward (Alt+Right), and Help offers
-// Keyboard Shortcuts (Ctrl+?).
+// Others), and with Site Permissions… beside About, where the application's own
+// settings are looked for. Every submenu stays. What Linux users expect of a window
+// showing web pages is added: File gets Print (Ctrl+P) before its other items, Edit
+// ends with Find (Ctrl+F), Find Next (Ctrl+G, F3) and Find Previous (Shift+Ctrl+G,
+// Shift+F3), View with Reload (Ctrl+R, F5), Back (Alt+Left) and Forward (Alt+Right),
+// and Help offers Keyboard Shortcuts (Ctrl+?).
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
 
 // A label of the Linux menu as shown: its mnemonic mark gone, "__" a plain "_".

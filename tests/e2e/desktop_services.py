@@ -5,6 +5,9 @@ the test's session bus:
 - the notification server, org.freedesktop.Notifications (what GApplication's
   notifications use outside a sandbox): every Notify is recorded with its
   summary, body, actions and hints, and answered with a new id;
+- a listener of the launcher-entry signal docks and task bars read
+  (com.canonical.Unity.LauncherEntry Update): each one is recorded with its
+  application URI and properties;
 - the settings portal, org.freedesktop.portal.Desktop with
   org.freedesktop.portal.Settings (Read, ReadOne, ReadAll and SettingChanged),
   holding org.freedesktop.appearance color-scheme;
@@ -228,6 +231,13 @@ def main():
         serve("org.freedesktop.portal.Desktop", PORTAL_XML, portal, portal.get_property)
     if args.file_manager:
         serve("org.freedesktop.FileManager1", FILE_MANAGER_XML, FileManager(record))
+
+    def launcher_update(_connection, sender, path, _interface, _signal, params):
+        app_uri, properties = params.unpack()
+        record("launcher", "Update", app_uri=app_uri, properties=properties, path=path)
+
+    bus.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
+                         Gio.DBusSignalFlags.NONE, launcher_update)
 
     loop = GLib.MainLoop()
     owned = set()

@@ -538,6 +538,10 @@ class Response:
     # Send only this many bytes of the body (its whole length announced), then
     # close the connection: a transfer that breaks off.
     cut_after: int | None = None
+    # Instead of the body: its pieces, written as the generator gives them (it may
+    # wait for the test between pieces), after announcing `length` bytes.
+    stream: Callable[[], Iterable[bytes]] | None = None
+    length: int = 0
 
     def set_cookie(self, name: str, value: str, *, max_age: int | None = None,
                    path: str = "/", http_only=False, same_site: str | None = None):
@@ -661,7 +665,8 @@ class StandIn:
                 self.send_response(resp.status)
                 if resp.status not in (204, 304):
                     self.send_header("Content-Type", resp.content_type)
-                    self.send_header("Content-Length", str(len(data)))
+                    length = resp.length if resp.stream is not None else len(data)
+                    self.send_header("Content-Length", str(length))
                 # Nothing is cached unless the route says how.
                 if not any(n.lower() == "cache-control" for n, _ in resp.headers):
                     self.send_header("Cache-Control", "no-store")
@@ -669,6 +674,14 @@ class StandIn:
                     self.send_header(name, value)
                 self.end_headers()
                 if self.command != "HEAD" and resp.status not in (204, 304):
+                    if resp.stream is not None:
+                        try:
+                            for piece in resp.stream():
+                                self.wfile.write(piece)
+                                self.wfile.flush()
+                        except (BrokenPipeError, ConnectionResetError):
+                            self.close_connection = True  # the client stopped it
+                        return
                     if resp.cut_after is not None:
                         self.wfile.write(data[:resp.cut_after])
                         self.wfile.flush()
@@ -938,6 +951,10 @@ class DesktopServices:
     def wait_notifications(self, count: int, timeout: float = 60) -> list[dict]:
         return wait_until(lambda: (n := self.notifications()) and len(n) >= count and n,
                           timeout, f"{count} desktop notification(s)")
+
+    def launcher_updates(self) -> list[dict]:
+        """Every launcher-entry Update signal seen on the bus, in order."""
+        return self.calls("launcher", "Update")
 
     def invoke(self, notification_id: int, action: str = "default"):
         """The user clicks the notification (action "default") or one of its buttons."""

@@ -125,7 +125,11 @@ __gate("own").then(function () {{ location.href = "/report.csv"; }});
     standin.wait_for("/clicked")
     # The page's own download after them: once it is saved, theirs would have been.
     gates.open("own")
-    (notice,) = services.wait_notifications(1)
+    blocked, notice = services.wait_notifications(2)
+    # The refusals are told once, naming the site shown, never the file.
+    assert blocked["summary"] == "Download blocked"
+    assert "127.0.0.1:47380" in blocked["body"]
+    assert not {"evil", "blob", "desktop"} & set(blocked["body"].replace(".", " ").split())
     assert notice["body"] == "report.csv"
 
     assert sorted(os.listdir(downloads)) == ["report.csv"]
@@ -134,7 +138,34 @@ __gate("own").then(function () {{ location.href = "/report.csv"; }});
     assert written == {"Downloads/report.csv"}
     names = {os.path.basename(f) for f in files_under(home.root)}
     assert not names & {"evil.desktop", "blob.sh"}
-    assert len(services.notifications()) == 1
+    assert len(services.notifications()) == 2
+
+
+def test_a_frame_pointing_itself_at_an_own_attachment_saves_nothing(standin, services, gates,
+                                                                     downloads, home, launch):
+    # A frame of another origin (an ad, a widget) sends itself to a file of the web
+    # application's own origin.
+    standin.route("/secret.csv", attachment(b"own,data\n", "secret.csv"))
+    standin.route("/widget", flag_page("widget", body="""
+<script>window.__reported.then(function () {
+  location.href = "http://127.0.0.1:47380/secret.csv";
+});</script>"""))
+    standin.route("/report.csv", attachment(b"own,report\n", "report.csv"))
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body=f"""
+<iframe src="{OTHER_ORIGIN}/widget"></iframe>
+<script>
+__gate("own").then(function () {{ location.href = "/report.csv"; }});
+</script>"""))
+    launch()
+
+    standin.wait_for("/secret.csv")
+    (blocked,) = services.wait_notifications(1)
+    assert blocked["summary"] == "Download blocked"
+    assert "secret" not in blocked["body"]
+    # The page's own download after it: once it is saved, the frame's would have been.
+    gates.open("own")
+    services.wait_notifications(2)
+    assert sorted(os.listdir(downloads)) == ["report.csv"]
 
 
 def test_without_a_download_folder_the_home_folder_is_used(standin, services, home, launch):
@@ -202,6 +233,22 @@ window.__reported.then(function () {
     services.invoke(notices["b.csv"]["id"], buttons["Show in Folder"])
     wait_until(lambda: str(downloads) in opened.read_text().split(), 30, "the folder to be shown")
     assert opened.read_text().split() == [saved, str(downloads)]
+
+
+def test_workspaces_left_by_an_earlier_run_are_removed_at_start(standin, services, downloads,
+                                                                launch):
+    downloads.mkdir()
+    left = downloads / ".brivane-download-k3Zq9A"
+    left.mkdir()
+    (left / "report.csv").write_bytes(b"half of a report")
+    # The user's own hidden folders of a similar name, and what is in them, stay.
+    for name in (".brivane-download-old", ".brivane-download-k3Zq9A1"):
+        (downloads / name).mkdir()
+        (downloads / name / "notes.txt").write_text("mine")
+    launch()
+    assert not left.exists()
+    assert files_under(downloads) == {".brivane-download-old/notes.txt",
+                                      ".brivane-download-k3Zq9A1/notes.txt"}
 
 
 def test_show_in_folder_asks_the_file_manager_to_select_the_file(standin, desktop, procs,

@@ -51,7 +51,8 @@ def language(request, french_locale):
 TEXTS = {
     "menus": {
         # Hide Others is left out of the Linux bar: there is no other application to hide.
-        "fr": {"Brivane": ["À propos de Brivane", "Masquer Brivane", "Quitter Brivane"],
+        "fr": {"Brivane": ["À propos de Brivane", "Autorisations des sites…",
+                           "Masquer Brivane", "Quitter Brivane"],
                "Fichier": ["Imprimer…", "Fermer la fenêtre"],
                "Édition": ["Annuler", "Rétablir", "Couper", "Copier", "Coller",
                            "Tout sélectionner", "Rechercher…", "Rechercher le suivant",
@@ -59,7 +60,7 @@ TEXTS = {
                "Affichage": ["Plein écran", "Recharger", "Précédent", "Suivant"],
                "Fenêtre": ["Réduire", "Agrandir", "Fermer la fenêtre"],
                "Aide": ["Raccourcis clavier"]},
-        "C": {"Brivane": ["About Brivane", "Hide Brivane", "Quit Brivane"],
+        "C": {"Brivane": ["About Brivane", "Site Permissions…", "Hide Brivane", "Quit Brivane"],
               "File": ["Print…", "Close Window"],
               "Edit": ["Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Find…",
                        "Find Next", "Find Previous"],
@@ -77,9 +78,9 @@ TEXTS = {
         "C": ["Are you sure you want to leave this page?", "Stay", "Leave"],
     },
     "prompt": {
-        "fr": ("Demande d’autorisation", "veut afficher des notifications.", "Refuser",
+        "fr": ("Demande d’autorisation", "veut afficher des notifications.", "Bloquer",
                "Autoriser"),
-        "C": ("Permission Request", "wants to show notifications.", "Deny", "Allow"),
+        "C": ("Permission Request", "wants to show notifications.", "Block", "Allow"),
     },
     "download": {
         "fr": ("Téléchargement terminé", ["Ouvrir", "Afficher dans le dossier"]),

@@ -124,12 +124,19 @@ def test_allowed_once_with_a_key_then_remembered_and_notifications_reach_the_des
     assert prompts(desktop) == []
 
 
-def test_denied_once_with_a_key_then_remembered(standin, services, desktop, home, launch):
+def test_return_refuses_this_time_only_and_block_is_remembered(
+        standin, services, desktop, home, launch):
     standin.route("/", asking_page("root", "geolocation"))
     app = launch()
 
+    # Return chooses "Not Now": refused, nothing kept, asked again next time.
     click_ask(app, standin)
     answer_prompt(desktop, "Return")
+    assert standin.wait_for("/answer").param("result") == "denied"
+    assert not (home.app_data / "permissions.json").exists()
+
+    ask_on_a_fresh_page(app, standin)
+    answer_prompt(desktop, "alt+b")
     assert standin.wait_for("/answer").param("result") == "denied"
     assert decisions(home) == {"http://127.0.0.1:47380": {"geolocation": "deny"}}
 
@@ -190,3 +197,120 @@ __gate("geolocation").then(function () {{
     assert prompts(desktop) == []
     assert decisions(home) == {"http://127.0.0.1:47380": {"notifications": "allow"}}
     gates.open_all()
+
+
+SITE_PERMISSIONS_TITLE = "^Site Permissions$"
+
+
+def open_site_permissions(app, desktop) -> str:
+    """Site Permissions… through the menu bar: F10 opens the application menu, its
+    second item comes after About."""
+    app.key("F10")
+    wait_until(lambda: [w for w in desktop.find_windows(pid=app.pid)
+                        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run(
+                            ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], check=False).stdout],
+               15, "the application menu to open")
+    desktop.run(["xdotool", "key", "Down", "Down", "Return"])
+    (window,) = wait_until(lambda: desktop.find_windows(SITE_PERMISSIONS_TITLE), 30,
+                           "the Site Permissions window")
+    desktop.run(["xdotool", "windowactivate", "--sync", window])
+    return window
+
+
+def site_permissions_shown(app) -> list[str]:
+    """The labels of the window but its explanation."""
+    return [text for window, role, text in app.shown_text()
+            if window == "Site Permissions" and role == "label"
+            and not text.startswith("What you answered")]
+
+
+def close_site_permissions(desktop, window: str) -> None:
+    desktop.run(["wmctrl", "-i", "-c", window])
+    wait_until(lambda: not desktop.find_windows(SITE_PERMISSIONS_TITLE), 10,
+               "the Site Permissions window to close")
+
+
+def ask_on_a_fresh_page(app, standin) -> None:
+    # The engine keeps a page's location answer for as long as the page: each ask is
+    # made from a page loaded anew.
+    standin.clear()
+    app.key("ctrl+r")
+    click_ask(app, standin)
+
+
+def test_site_permissions_lists_switches_and_forgets_a_remembered_answer(
+        standin, services, desktop, home, launch):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    (home.app_data / "permissions.json").write_text(
+        json.dumps({"http://127.0.0.1:47380": {"geolocation": "deny"}}))
+    standin.route("/", asking_page("root", "geolocation"))
+    app = launch()
+    click_ask(app, standin)
+    assert standin.wait_for("/answer").param("result") == "denied"
+
+    window = open_site_permissions(app, desktop)
+    assert sorted(site_permissions_shown(app)) == ["127.0.0.1:47380", "Denied", "Location"]
+    # The row's switch has the focus: Space turns it on.
+    desktop.run(["xdotool", "key", "--clearmodifiers", "space"])
+    wait_until(lambda: "Allowed" in site_permissions_shown(app), 15, "the answer shown allowed")
+    wait_until(lambda: decisions(home) == {"http://127.0.0.1:47380": {"geolocation": "allow"}},
+               15, "the allowed answer kept")
+    close_site_permissions(desktop, window)
+
+    # Let through at once: the page hears no refusal (the desktop has no location to
+    # give) and no prompt came up.
+    ask_on_a_fresh_page(app, standin)
+    assert standin.wait_for("/answer", timeout=60).param("result") != "denied"
+    assert prompts(desktop) == []
+
+    # Forget (after the switch) takes the row away and the page is asked again.
+    window = open_site_permissions(app, desktop)
+    desktop.run(["xdotool", "key", "--clearmodifiers", "Tab", "space"])
+    wait_until(lambda: site_permissions_shown(app) == ["No answers are remembered."], 15,
+               "the answer to be forgotten")
+    assert decisions(home) == {}
+    close_site_permissions(desktop, window)
+
+    ask_on_a_fresh_page(app, standin)
+    answer_prompt(desktop, "Return")
+    assert standin.wait_for("/answer").param("result") == "denied"
+    assert decisions(home) == {}
+    assert app.returncode is None
+
+
+# Shows one whatever the answer: what reaches the desktop is the application's to decide.
+COUNTED_NOTIFY_THEN = """
+window.__shown = (window.__shown || 0) + 1;
+new Notification("Build " + window.__shown, {body: "done"});"""
+
+
+def test_notifications_switched_off_in_site_permissions_stop_at_once(
+        standin, services, desktop, home, launch):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    (home.app_data / "permissions.json").write_text(
+        json.dumps({"http://127.0.0.1:47380": {"notifications": "allow"}}))
+    standin.route("/", asking_page("root", "notifications", COUNTED_NOTIFY_THEN))
+    app = launch()
+    click_ask(app, standin)
+    services.wait_notifications(1)
+
+    def switch(kept: str) -> None:
+        window = open_site_permissions(app, desktop)
+        desktop.run(["xdotool", "key", "--clearmodifiers", "space"])
+        wait_until(lambda: decisions(home) == {"http://127.0.0.1:47380": {"notifications": kept}},
+                   15, f"the answer kept as {kept}")
+        close_site_permissions(desktop, window)
+
+    # Switched off, the second notification goes nowhere, although the page was started
+    # while it was allowed; switched back on, the third reaches the desktop.
+    switch("deny")
+    standin.clear()
+    app.click(*CLICK_AT)
+    standin.wait_for("/answer")
+    switch("allow")
+    standin.clear()
+    app.click(*CLICK_AT)
+    standin.wait_for("/answer")
+    shown = services.wait_notifications(2)
+    assert [n["summary"] for n in shown] == ["Build 1", "Build 3"]
+    assert prompts(desktop) == []

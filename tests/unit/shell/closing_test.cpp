@@ -10,12 +10,31 @@
 namespace shell {
 namespace {
 
-enum class Event { kClose, kQuestion, kStay, kLeave, kPageClosed, kBoundExpired };
+enum class Event {
+  kClose,
+  kCloseWhileDownloading,
+  kKeepDownloading,
+  kCancelDownloads,
+  kDownloadsEnded,
+  kQuestion,
+  kStay,
+  kLeave,
+  kPageClosed,
+  kBoundExpired,
+};
 
 const char* name(Event event) {
   switch (event) {
     case Event::kClose:
       return "close requested";
+    case Event::kCloseWhileDownloading:
+      return "close requested while downloading";
+    case Event::kKeepDownloading:
+      return "user keeps downloading";
+    case Event::kCancelDownloads:
+      return "user cancels the downloads";
+    case Event::kDownloadsEnded:
+      return "the downloads ended";
     case Event::kQuestion:
       return "question arrived";
     case Event::kStay:
@@ -34,6 +53,14 @@ ClosingStep tell(CloseNegotiation& negotiation, Event event) {
   switch (event) {
     case Event::kClose:
       return negotiation.close_requested();
+    case Event::kCloseWhileDownloading:
+      return negotiation.close_requested(true);
+    case Event::kKeepDownloading:
+      return negotiation.downloads_answered(false);
+    case Event::kCancelDownloads:
+      return negotiation.downloads_answered(true);
+    case Event::kDownloadsEnded:
+      return negotiation.downloads_ended();
     case Event::kQuestion:
       return negotiation.question_arrived();
     case Event::kStay:
@@ -57,6 +84,7 @@ struct Case {
   const char* what;
   std::vector<Row> rows;
   bool closing_at_end;
+  bool cancel_downloads_at_end = false;
 };
 
 TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
@@ -134,6 +162,43 @@ TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
       {"an answer with no question up",
        {{E::kLeave, S::kNothing}, {E::kClose, S::kAskPage}, {E::kStay, S::kNothing}},
        false},
+      {"downloads are asked about before the page; cancelling them goes on to the page",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kCloseWhileDownloading, S::kNothing},
+        {E::kCancelDownloads, S::kAskPage},
+        {E::kQuestion, S::kShowQuestion},
+        {E::kLeave, S::kArmBound},
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true,
+       true},
+      {"keeping them waits for their end, then the page is asked",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kKeepDownloading, S::kNothing},
+        {E::kPageClosed, S::kNothing},
+        {E::kDownloadsEnded, S::kAskPage},
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true},
+      {"asked again while waiting, the user may cancel them",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kKeepDownloading, S::kNothing},
+        {E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kCancelDownloads, S::kAskPage},
+        {E::kDownloadsEnded, S::kNothing}},
+       false,
+       true},
+      {"downloads ending without a close waiting close nothing",
+       {{E::kDownloadsEnded, S::kNothing},
+        {E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kKeepDownloading, S::kNothing},
+        {E::kKeepDownloading, S::kNothing}},
+       false},
+      {"staying on the page forgets the choice to cancel them",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kCancelDownloads, S::kAskPage},
+        {E::kQuestion, S::kShowQuestion},
+        {E::kStay, S::kNothing},
+        {E::kCloseWhileDownloading, S::kAskDownloads}},
+       false},
       {"a closed window takes no more steps",
        {{E::kClose, S::kAskPage},
         {E::kPageClosed, S::kCloseWithGrace},
@@ -149,6 +214,7 @@ TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
           << c.what << ", step " << i << " (" << name(c.rows[i].event) << ")";
     }
     EXPECT_EQ(negotiation.closing(), c.closing_at_end) << c.what;
+    EXPECT_EQ(negotiation.cancel_downloads(), c.cancel_downloads_at_end) << c.what;
   }
 }
 
@@ -174,6 +240,13 @@ TEST(LeaveQuestion, IsAskedInEnglishUnlessACatalogueTranslatesIt) {
        {translated.title, translated.detail, translated.stay, translated.leave}) {
     EXPECT_STREQ(text, "translated");
   }
+}
+
+TEST(DownloadsQuestion, OffersToKeepThemOrCancelThem) {
+  const DownloadsQuestion texts = downloads_question();
+  EXPECT_STREQ(texts.title, "A download is in progress");
+  EXPECT_STREQ(texts.keep, "_Keep Downloading");
+  EXPECT_STREQ(texts.cancel, "_Cancel Download and Quit");
 }
 
 TEST(QuitStep, ClosesEveryWindowThroughItsCloseAndEndsAtOnceWithNone) {

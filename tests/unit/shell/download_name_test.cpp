@@ -102,5 +102,41 @@ TEST_F(DownloadFolder, AFailedDownloadLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(folder_));
 }
 
+TEST(DownloadName, OnlyTheExactWorkspaceShapeIsOurs) {
+  const std::pair<const char*, bool> cases[] = {
+      {".brivane-download-Ab3dZ9", true},
+      {".brivane-download-000000", true},
+      {".brivane-download-Ab3dZ", false},    // shorter tail
+      {".brivane-download-Ab3dZ90", false},  // longer tail
+      {".brivane-download-old-01", false},   // not letters and digits only
+      {".brivane-download-Ab3d.9", false},
+      {"brivane-download-Ab3dZ9", false},  // not hidden: not the prefix
+      {".brivane-downloads-Ab3dZ", false},
+      {".other-download-Ab3dZ9", false},
+      {".brivane-download-", false},
+  };
+  for (const auto& [name, ours] : cases) {
+    EXPECT_EQ(is_download_workspace_name(name, ".brivane-download-"), ours) << name;
+  }
+  EXPECT_FALSE(is_download_workspace_name("Ab3dZ9", ""));
+}
+
+TEST_F(DownloadFolder, WorkspacesLeftByAnEarlierRunGoAndNothingElse) {
+  const std::string left = finished("half of it");
+  fs::create_directory(folder_ / ".test-download-mine");  // the user's own
+  write(folder_ / ".test-download-mine" / "notes.txt", "kept");
+  write(folder_ / ".test-download-AAAAAA", "a file of that name, not a folder");
+  fs::create_directory(folder_ / "target");
+  fs::create_directory_symlink(folder_ / "target", folder_ / ".test-download-BBBBBB");
+
+  remove_left_workspaces(folder_.string(), ".test-download-");
+
+  EXPECT_FALSE(fs::exists(fs::path(left).parent_path()));
+  EXPECT_EQ(read(folder_ / ".test-download-mine" / "notes.txt"), "kept");
+  EXPECT_TRUE(fs::is_regular_file(folder_ / ".test-download-AAAAAA"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / ".test-download-BBBBBB"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "target"));
+}
+
 }  // namespace
 }  // namespace shell

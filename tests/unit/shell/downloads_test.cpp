@@ -163,8 +163,23 @@ TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
     const auto destination =
         core.decide_destination(id, {c.own, c.page, c.resource}, "report.csv", folders_);
     EXPECT_FALSE(destination.write_to) << c.what;
-    EXPECT_FALSE(destination.notice) << c.what;
-    // The backend cancels it, which fails it; neither is told.
+    // Told once, naming the page's site and nothing of the file.
+    if (c.page && c.page->starts_with("http")) {
+      ASSERT_TRUE(destination.notice) << c.what;
+      EXPECT_EQ(destination.notice->title, "Download blocked") << c.what;
+      const std::string site = *c.page == evil_page ? "evil.example" : "app.example.com";
+      EXPECT_NE(destination.notice->body.find(site), std::string::npos) << c.what;
+      EXPECT_EQ(destination.notice->body.find("report"), std::string::npos) << c.what;
+      EXPECT_TRUE(destination.notice->file.empty()) << c.what;
+      const auto again = core.started();
+      EXPECT_FALSE(
+          core.decide_destination(again, {c.own, c.page, c.resource}, "report.csv", folders_)
+              .notice)
+          << c.what;
+    } else {
+      EXPECT_FALSE(destination.notice) << c.what;
+    }
+    // The backend cancels it, which fails it; that is not told again.
     EXPECT_FALSE(core.failed(id, "cancelled")) << c.what;
     EXPECT_FALSE(core.finished(id)) << c.what;
     EXPECT_TRUE(names_in(home_).empty()) << c.what;
@@ -201,6 +216,20 @@ TEST_F(DownloadsTest, AFailureRemovesTheWorkspaceAndSaysWhy) {
     EXPECT_FALSE(core.finished(id)) << c.what;  // told once
     EXPECT_TRUE(names_in(downloads()).empty()) << c.what;
   }
+}
+
+TEST_F(DownloadsTest, ADownloadTheUserCancelsLeavesNothingAndIsNotTold) {
+  Downloads core(kPrefix);
+  const auto id = core.started();
+  const auto destination =
+      core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders_);
+  ASSERT_TRUE(destination.write_to);
+  EXPECT_EQ(core.name(id), "report.csv");
+  write(*destination.write_to, "half of it");
+  core.cancelled(id);
+  EXPECT_FALSE(core.failed(id, "cancelled"));
+  EXPECT_FALSE(core.finished(id));
+  EXPECT_TRUE(names_in(downloads()).empty());
 }
 
 TEST_F(DownloadsTest, AFolderThatCannotBeWrittenIsToldOnce) {
@@ -271,6 +300,41 @@ TEST_F(DownloadsTest, ANoticeOpensOnlyFilesSavedHereWhileTheyAreThere) {
   EXPECT_FALSE(core.may_open((downloads() / "c.csv").string()));
   // Each notice is its own.
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+TEST(FrameDownloadRule, NoFrameSavesAFileAndTheMainFrameMeetsTheDownloadRule) {
+  struct Case {
+    ViewResponse response;
+    bool saved;    // would_save
+    bool refused;  // refused_as_frame_download
+  };
+  const Case cases[] = {
+      // A frame's page of a type it shows, inline or with no disposition: shown.
+      {{false, true, ""}, false, false},
+      {{false, true, "inline"}, false, false},
+      {{false, true, "inline; filename=\"a.pdf\""}, false, false},
+      // A frame's attachment, in any case and spacing, or a type it cannot show: refused.
+      {{false, true, "attachment"}, true, true},
+      {{false, true, "Attachment; filename=\"secret.csv\""}, true, true},
+      {{false, true, "  ATTACHMENT ;filename=x"}, true, true},
+      {{false, false, ""}, true, true},
+      {{false, false, "inline"}, true, true},
+      // Words that only begin like one are not an attachment.
+      {{false, true, "attachments"}, false, false},
+      {{false, true, "attach"}, false, false},
+      {{false, true, "   "}, false, false},
+      // The main frame's download goes on to decide_destination's rule.
+      {{true, true, "attachment; filename=a.csv"}, true, false},
+      {{true, false, ""}, true, false},
+      {{true, true, ""}, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.response.main_frame ? "main " : "frame ") +
+                             (c.response.type_shown ? "shown " : "unshown ") +
+                             c.response.disposition;
+    EXPECT_EQ(would_save(c.response), c.saved) << what;
+    EXPECT_EQ(refused_as_frame_download(c.response), c.refused) << what;
+  }
 }
 
 }  // namespace

@@ -257,13 +257,14 @@ TEST(PermissionPrompts, MediaRequestsAskForTheirDevicesScreenFirst) {
             std::vector<P>{P::kMicrophone});
 }
 
-TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnReturn) {
+TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnlyThisTimeOnReturn) {
   const std::vector<P> asked{P::kNotifications};
   const PromptTexts texts = prompt_texts(kOwn, asked, "Brivane");
   EXPECT_EQ(texts.title, "Permission Request");
   EXPECT_EQ(texts.question, "127.0.0.1:47380 wants to show notifications.");
   EXPECT_EQ(texts.detail, "Brivane remembers your answer for this site.");
-  EXPECT_EQ(texts.deny, "_Deny");
+  EXPECT_EQ(texts.not_now, "_Not Now");
+  EXPECT_EQ(texts.deny, "_Block");
   EXPECT_EQ(texts.allow, "_Allow");
   EXPECT_EQ(prompt_texts(kOwn, asked, "").detail,
             "The application remembers your answer for this site.");
@@ -271,7 +272,7 @@ TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnReturn) {
   Prompts prompts;
   const auto steps = prompts.ask(1, kNotifications);
   ASSERT_TRUE(steps.prompt);
-  EXPECT_EQ(steps.prompt->default_answer, PromptAnswer::kDeny);
+  EXPECT_EQ(steps.prompt->default_answer, PromptAnswer::kDismissed);
   EXPECT_EQ(steps.prompt->texts.detail, texts.detail);
 }
 
@@ -288,8 +289,78 @@ TEST(PermissionPrompts, EveryTextOfThePromptIsTranslated) {
   EXPECT_EQ(texts.title, "[Permission Request]");
   EXPECT_EQ(texts.question, "[127.0.0.1:47380 wants to [use your camera][ and ][microphone].]");
   EXPECT_EQ(texts.detail, "[Brivane remembers your answer for this site.]");
-  EXPECT_EQ(texts.deny, "[_Deny]");
+  EXPECT_EQ(texts.not_now, "[_Not Now]");
+  EXPECT_EQ(texts.deny, "[_Block]");
   EXPECT_EQ(texts.allow, "[_Allow]");
+}
+
+TEST(SitePermissions, EveryRememberedAnswerIsListedInTheUsersWords) {
+  Prompts prompts(R"({"http://127.0.0.1:47380": {"geolocation": "deny", "camera": "allow"},
+                      "https://app.example": {"notifications": "allow"}})");
+  const auto rows = prompts->site_permissions();
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<std::string>> shown{
+      {rows[0].site, rows[0].permission, rows[0].state},
+      {rows[1].site, rows[1].permission, rows[1].state},
+      {rows[2].site, rows[2].permission, rows[2].state},
+  };
+  EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{
+                       {"127.0.0.1:47380", "Location", "Denied"},
+                       {"127.0.0.1:47380", "Camera", "Allowed"},
+                       {"app.example", "Notifications", "Allowed"},
+                   }));
+  EXPECT_EQ(rows[0].answer, (RememberedAnswer{kOwn, P::kGeolocation, false}));
+  EXPECT_TRUE(Prompts()->site_permissions().empty());
+}
+
+TEST(SitePermissions, ASwitchedAnswerIsKeptAndAnswersTheNextRequest) {
+  Prompts prompts(R"({"http://127.0.0.1:47380": {"geolocation": "deny"}})");
+  expect_answers(prompts.ask(1, kGeolocation), {{1, false}});
+  expect_answers(prompts->change({kOwn, P::kGeolocation, true}), {});
+  ASSERT_EQ(prompts.kept.size(), 1u);
+  EXPECT_EQ(compact(prompts.kept[0]), R"({"http://127.0.0.1:47380":{"geolocation":"allow"}})");
+  expect_answers(prompts.ask(2, kGeolocation), {{2, true}});
+  // Only a remembered answer can be switched: none is made for a page that never asked.
+  expect_answers(prompts->change({kOwn, P::kCamera, true}), {});
+  expect_answers(prompts->change({"http://other.test", P::kGeolocation, true}), {});
+  EXPECT_EQ(prompts.kept.size(), 1u);
+  expect_prompt(prompts.ask(3, kCamera), 3, 1);
+}
+
+TEST(SitePermissions, AForgottenAnswerIsAskedForAgain) {
+  Prompts prompts(R"({"http://127.0.0.1:47380": {"geolocation": "allow", "camera": "deny"}})");
+  prompts->forget(kOwn, P::kGeolocation);
+  ASSERT_EQ(prompts.kept.size(), 1u);
+  EXPECT_EQ(compact(prompts.kept[0]), R"({"http://127.0.0.1:47380":{"camera":"deny"}})");
+  expect_prompt(prompts.ask(1, kGeolocation), 1, 1);
+  expect_answers(prompts.ask(2, kCamera), {{2, false}});  // still remembered
+  // Forgetting what is not remembered keeps nothing; the last answer of a site takes
+  // the site with it.
+  prompts->forget(kOwn, P::kGeolocation);
+  EXPECT_EQ(prompts.kept.size(), 1u);
+  prompts->forget(kOwn, P::kCamera);
+  ASSERT_EQ(prompts.kept.size(), 2u);
+  EXPECT_EQ(compact(prompts.kept[1]), "{}");
+  EXPECT_TRUE(prompts->site_permissions().empty());
+}
+
+TEST(SitePermissions, ASwitchSettlesWaitingRequestsAndAPromptItAnswers) {
+  // Camera and microphone together are asked while only the camera is remembered.
+  Prompts prompts(R"({"http://127.0.0.1:47380": {"camera": "allow"}})");
+  expect_prompt(prompts.ask(1, kGeolocation), 1, 1);
+  expect_answers(prompts.ask(2, kCameraAndMicrophone, 2), {});
+  // Denying the camera answers the request waiting behind the prompt; the prompt stays.
+  expect_answers(prompts->change({kOwn, P::kCamera, false}), {{2, false}});
+  expect_answers(prompts->answered(PromptAnswer::kAllow), {{1, true}});
+
+  // The request the prompt is up for is settled: the prompt goes with it.
+  expect_answers(prompts->change({kOwn, P::kCamera, true}), {});
+  expect_prompt(prompts.ask(3, kCameraAndMicrophone, 2), 3, 2);
+  const auto steps = prompts->change({kOwn, P::kCamera, false});
+  EXPECT_TRUE(steps.withdraw_prompt);
+  EXPECT_EQ(steps.answers, (std::vector<Answer>{{3, false}}));
+  EXPECT_FALSE(steps.prompt);
+  expect_answers(prompts->answered(PromptAnswer::kAllow), {});
 }
 
 }  // namespace

@@ -64,10 +64,14 @@ TEST(LinuxMenuBar, WholeBar) {
   const auto bar = linux_menu_bar(default_menu("Brivane"));
   ASSERT_EQ(bar.size(), 6u);
 
-  // Services and Hide Others are gone, and with them one divider.
+  // Services and Hide Others are gone, and with them one divider; Site Permissions
+  // joins About.
   EXPECT_EQ(bar[0].label, "_Brivane");
   EXPECT_EQ(bar[0].sections, (std::vector<Section>{
-                                 {{"About Brivane", "win.about", std::nullopt}},
+                                 {
+                                     {"About Brivane", "win.about", std::nullopt},
+                                     {"Site Permissions…", "app.site-permissions", std::nullopt},
+                                 },
                                  {{"Hide Brivane", "win.hide", "<Primary>h"}},
                                  {{"Quit Brivane", "app.quit", "<Primary>q"}},
                              }));
