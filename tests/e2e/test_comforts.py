@@ -108,10 +108,11 @@ def test_clicked_mail_and_phone_links_reach_the_desktop_and_nothing_else_opens(
         # The page is the same document, its text intact, and it was never asked to go.
         assert clicked.param("value") == "unsaved", href
         assert clicked.param("asked") == "0", href
-    # Opened in the order clicked: sms: and foo: would be there before the mail link.
+    # Only the mail and phone links open. Each starts a handler process of its own,
+    # so the two may arrive in either order.
     browser.wait_for_url(LINKS[2])
     browser.wait_for_url(LINKS[3])
-    assert browser.urls() == LINKS[2:]
+    assert sorted(browser.urls()) == sorted(LINKS[2:])
     assert len(standin.reports("links")) == 1, "the page was loaded again"
     assert app.returncode is None
 
