@@ -1,6 +1,7 @@
 #include "shell/core/navigation.hpp"
 
 #include "shell/core/history_guard.hpp"
+#include "shell/core/origin.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -16,7 +17,10 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
   bool allowed = true;
   if (request.target) {
     const auto parsed = url::parse(*request.target);
-    allowed = parsed && (!policy || policy(*parsed));
+    const NavigationAsker asker{request.user_gesture,
+                                !request.own_origin.empty() && request.referrer &&
+                                    same_origin(*request.referrer, request.own_origin)};
+    allowed = parsed && (!policy || policy(*parsed, asker));
   }
   if (request.type == NavigationType::kNewWindow) return NavigationVerdict::kCancel;
   return allowed ? NavigationVerdict::kProceed : NavigationVerdict::kCancel;

@@ -20,6 +20,9 @@ struct NavigationRequest {
   std::optional<std::string_view> target;  // the address asked for, when the engine tells it
   std::string_view shown;                  // the document the window shows now
   std::string_view local_scheme;           // the application's local pages' scheme
+  bool user_gesture = false;               // a click or a key of the user's started it
+  std::optional<std::string_view> referrer;  // the asking page, when the request names it
+  std::string_view own_origin;               // the window's own origin (empty: none)
 };
 
 enum class NavigationVerdict { kProceed, kCancel };

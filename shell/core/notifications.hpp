@@ -3,7 +3,11 @@
 // carries out the answer.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,23 +15,42 @@
 
 namespace shell {
 
+// `text` as plain text in markup (for a desktop whose notifications read their
+// body as markup): "&", "<" and ">" escaped.
+std::string markup_escaped(std::string_view text);
+
 class Notifications {
  public:
   using NotificationId = std::uint64_t;  // the engine's, unique in the run
   using WindowId = std::uint64_t;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // At most this many notifications of one origin reach the desktop within any span
+  // of kBurstSpan; the rest are dropped, so that no page floods the desktop.
+  static constexpr std::size_t kBurst = 5;
+  static constexpr std::chrono::seconds kBurstSpan{10};
+
+  Notifications();
+  explicit Notifications(Clock clock);
 
   // The application action a click on a desktop notification activates, with the
   // notification's id as its target.
   static constexpr std::string_view kClickedAction = "web-notification-clicked";
 
-  // The name the desktop knows notification `id` by, to replace or withdraw it.
+  // The name the desktop knows notification `id` by, to replace or withdraw it,
+  // when it has no tag.
   static std::string desktop_id(NotificationId id);
 
+  struct Shown {
+    std::string desktop_id;  // a tagged one replaces the origin's earlier one of its tag
+    std::optional<NotificationId> replaced;  // that earlier one, forgotten now
+  };
   // The page at `page_uri` in `window`, whose own origin is `own_origin`, shows
-  // notification `id`. Whether it goes to the desktop: only a page of the window's
-  // own origin may show one, as only it may be allowed to.
-  bool show(NotificationId id, WindowId window, std::string_view page_uri,
-            std::optional<std::string_view> own_origin);
+  // notification `id` with `tag` (empty: none). Whether it goes to the desktop, and
+  // under which name: only a page of the window's own origin may show one, as only
+  // it may be allowed to, and only within the bound.
+  std::optional<Shown> show(NotificationId id, WindowId window, std::string_view page_uri,
+                            std::optional<std::string_view> own_origin, std::string_view tag = {});
 
   struct Click {
     // The page hears of the click first; its handler may close the notification.
@@ -45,8 +68,14 @@ class Notifications {
   void window_gone(WindowId window);
 
  private:
-  // The window of each notification shown, none once it went.
-  std::map<NotificationId, std::optional<WindowId>> shown_;
+  struct Entry {
+    std::optional<WindowId> window;  // none once it went
+    std::string desktop_id;
+  };
+  Clock clock_;
+  std::map<NotificationId, Entry> shown_;
+  std::map<std::string, NotificationId, std::less<>> holders_;  // of each tagged name
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>, std::less<>> recent_;
 };
 
 }  // namespace shell

@@ -234,6 +234,7 @@ class GtkApp final : public Runtime {
     appearance_ =
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
     auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
+    auto shown = [this](WebKitWebView* view) { return shown_document_of(view); };
     // Saved files are opened and shown through the opener. Its words may hold the
     // file's name, which the page chose: the diagnostic leaves them out.
     auto opener = [this] { return plugin_as<plugins::Opener>("opener"); };
@@ -244,6 +245,7 @@ class GtkApp final : public Runtime {
     };
     downloads_ = std::make_unique<Downloads>(
         G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
+        shown,
         [opener, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
           if (auto* found = opener(); found != nullptr && uri) {
@@ -257,8 +259,8 @@ class GtkApp final : public Runtime {
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
-        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);
-    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin);
+        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin, shown);
+    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin, shown);
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
@@ -286,6 +288,13 @@ class GtkApp final : public Runtime {
       if (w->view() == view && !w->own_origin().empty()) return w->own_origin();
     }
     return std::nullopt;
+  }
+
+  ShownDocument shown_document_of(WebKitWebView* view) const {
+    for (const auto& w : windows_) {
+      if (w->view() == view) return w->shown();
+    }
+    return ShownDocument();
   }
 
   WebWindow* window_for(GtkWindow* gtk_window) const {

@@ -18,7 +18,7 @@ namespace shell::gtk {
 
 class DesktopNotifications {
  public:
-  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin);
+  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin, ViewShownDocument shown);
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
@@ -39,9 +39,13 @@ class DesktopNotifications {
   static void on_view_destroyed(WebKitWebView* view, View* attached);
   static void on_notification_closed(WebKitNotification* notification, DesktopNotifications* self);
   static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
+  bool body_markup();
 
   GtkApplication* app_;
   ViewOwnOrigin own_origin_;
+  ViewShownDocument shown_document_;
+  // Whether the desktop reads a body as markup; asked once, when first needed.
+  std::optional<bool> body_markup_;
   Notifications policy_;
   AttachedViews<DesktopNotifications> views_;
   std::map<NotificationId, Shown> shown_;

@@ -210,10 +210,23 @@ void WebWindow::deliver_event(const std::string& detail_json) {
                                       nullptr);
 }
 
+// A failed load is followed by FINISHED, so that ends it too.
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      self->shown_.load_started();
+      return;
+    case WEBKIT_LOAD_REDIRECTED:
+      self->shown_.load_redirected();
+      return;
+    case WEBKIT_LOAD_FINISHED:
+      self->shown_.load_finished();
+      return;
+    case WEBKIT_LOAD_COMMITTED:
+      break;
+  }
   const char* shown = webkit_web_view_get_uri(view);
-  self->shown_uri_ = shown != nullptr ? shown : "";
+  self->shown_.load_committed(shown != nullptr ? shown : "");
   if (self->setup_.on_page_committed) self->setup_.on_page_committed(self->label_);
 }
 
@@ -230,8 +243,15 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
   NavigationRequest asked;
   asked.type = type;
   if (uri != nullptr) asked.target = std::string_view(uri);
-  asked.shown = shown_uri_;
+  asked.shown = shown_.committed();
   asked.local_scheme = setup_.local_scheme;
+  asked.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  SoupMessageHeaders* headers =
+      request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer != nullptr) asked.referrer = std::string_view(referrer);
+  asked.own_origin = own_origin_;
   return decide_navigation(asked, on_navigation_);
 }
 

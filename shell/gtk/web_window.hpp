@@ -13,6 +13,7 @@
 #include "shell/core/navigation.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/result.hpp"
+#include "shell/core/shown_document.hpp"
 #include "shell/core/window.hpp"
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
@@ -55,6 +56,7 @@ class WebWindow final : public WindowTarget {
   const std::string& label() const { return label_; }
   const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
+  const ShownDocument& shown() const { return shown_; }
   // Null once GTK has destroyed the window.
   WindowState* state() { return window_ != nullptr && state_ ? &*state_ : nullptr; }
 
@@ -83,7 +85,7 @@ class WebWindow final : public WindowTarget {
   WebKitWebView* view_ = nullptr;  // owned by the window
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
-  std::string shown_uri_;  // the document last committed
+  ShownDocument shown_;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;

@@ -4,8 +4,11 @@ gets, the file the answer is kept in, what the desktop's notification server
 is sent, and the same after a restart."""
 
 import json
+import threading
 
-from harness import OTHER_ORIGIN, flag_page, wait_until
+import pytest
+
+from harness import OTHER_ORIGIN, Response, flag_page, wait_until
 from navigation_support import Gates
 
 PROMPT_TITLE = "^Permission Request$"
@@ -190,3 +193,123 @@ __gate("geolocation").then(function () {{
     assert prompts(desktop) == []
     assert decisions(home) == {"http://127.0.0.1:47380": {"notifications": "allow"}}
     gates.open_all()
+
+
+RACE_SCRIPT = """
+<script>
+// Each asks while the page's own load of the redirect is still under way.
+var raceAsks = {
+  geolocation: asks.geolocation,
+  notifications: asks.notifications,
+  clipboard: function () {
+    return navigator.clipboard.readText().then(function () { return "granted"; },
+        function (e) { return e.name === "NotAllowedError" ? "denied" : "error " + e.name; });
+  },
+};
+</script>"""
+
+
+@pytest.mark.parametrize("remembered", [False, True], ids=["nothing-remembered", "own-allowed"])
+def test_a_page_of_another_origin_redirecting_to_the_own_origin_gets_nothing(
+        standin, desktop, home, launch, remembered):
+    own = standin.origin
+    answers = {"geolocation": "allow", "notifications": "allow", "clipboard-read": "allow"}
+    if remembered:
+        home.app_data.mkdir(parents=True, exist_ok=True)
+        (home.app_data / "permissions.json").write_text(json.dumps({own: answers}))
+    released = threading.Event()
+
+    def slow_target(req):
+        # The redirect's target answers only once the test is done, so that the hostile
+        # page stays shown while its load of it is under way.
+        released.wait(120)
+        return flag_page("target")
+
+    standin.route("/", flag_page("root", body=f"""<script>
+window.__reported.then(function () {{ location.href = "{OTHER_ORIGIN}/hostile"; }});
+</script>"""))
+    standin.route("/bounce", lambda req: Response.redirect(f"{own}/slow"))
+    standin.route("/slow", slow_target)
+    standin.route("/hostile", flag_page("hostile",
+                                        head=Gates.GATE_SCRIPT + ASK_SCRIPT + RACE_SCRIPT,
+                                        body=f"""
+<button id="ask" style="{BIG_BUTTON}">Ask</button>
+<script>
+document.getElementById("ask").onclick = function () {{
+  Object.keys(raceAsks).forEach(function (what) {{
+    raceAsks[what]().then(function (result) {{
+      __note("/answer", {{what: what, result: result}});
+    }});
+  }});
+}};
+window.__reported.then(function () {{ location.href = "/bounce"; }});
+</script>"""))
+    app = launch()
+    try:
+        standin.wait_for("/slow", what="the redirect's target asked for")
+        app.click(*CLICK_AT)
+        results: dict[str, str] = {}
+        for _ in range(3):
+            answer = standin.wait_for(
+                lambda r: r.path == "/answer" and r.param("what") not in results,
+                what="an answer")
+            results[answer.param("what")] = answer.param("result")
+        assert results == {"geolocation": "denied", "notifications": "denied",
+                           "clipboard": "denied"}
+        assert prompts(desktop) == []
+        if remembered:
+            assert decisions(home) == {own: answers}
+        else:
+            assert not (home.app_data / "permissions.json").exists()
+    finally:
+        released.set()
+
+
+NOTIFICATIONS_BOUND = 5  # per origin within 10 s
+
+
+def notifying_page(script: str) -> str:
+    """Notifies as `script` says with the permission remembered, then asks for the
+    location (remembered denied): the answer comes after every notification
+    before it has been handled."""
+    return flag_page("root", head=Gates.GATE_SCRIPT + ASK_SCRIPT, body=f"""<script>
+window.__reported.then(function () {{
+{script}
+  return ask("geolocation", "root");
+}});
+</script>""")
+
+
+def remember(home, answers: dict):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    (home.app_data / "permissions.json").write_text(json.dumps(answers))
+
+
+def shown_on_desktop(services) -> set:
+    closed = {c["id"] for c in services.calls("notifications", "CloseNotification")}
+    return {n["id"] for n in services.notifications()} - closed
+
+
+def test_a_flood_of_notifications_gives_at_most_the_bound(standin, services, home, launch):
+    remember(home, {standin.origin: {"notifications": "allow", "geolocation": "deny"}})
+    standin.route("/", notifying_page("""
+  for (var i = 0; i < 500; i++) new Notification("flood " + i, {body: "n" + i});"""))
+    launch()
+    assert standin.wait_for("/answer").param("result") == "denied"
+    sent = services.notifications()
+    assert 1 <= len(sent) <= NOTIFICATIONS_BOUND
+    assert [n["summary"] for n in sent] == [f"flood {i}" for i in range(len(sent))]
+
+
+def test_one_tag_ends_with_one_shown_and_its_body_is_plain_text(
+        standin, services, home, launch):
+    remember(home, {standin.origin: {"notifications": "allow", "geolocation": "deny"}})
+    standin.route("/", notifying_page("""
+  var body = '<a href="https://evil.test">x</a> & <img src=y>';
+  for (var i = 0; i < 10; i++) new Notification("Build " + i, {tag: "build", body: body});"""))
+    launch()
+    assert standin.wait_for("/answer").param("result") == "denied"
+    sent = services.notifications()
+    assert len(shown_on_desktop(services)) == 1
+    assert sent[0]["body"] == \
+        '&lt;a href="https://evil.test"&gt;x&lt;/a&gt; &amp; &lt;img src=y&gt;'

@@ -47,13 +47,52 @@ TEST(DecideNavigation, TheGuardThePolicyAndNewWindows) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> asked;
-    const NavigationCallback policy = [&](const url::Url& target) {
+    const NavigationCallback policy = [&](const url::Url& target, const NavigationAsker&) {
       asked.emplace_back(target.href());
       return target.hostname() != "accounts.google.com";
     };
     EXPECT_EQ(decide_navigation({c.type, c.target, c.shown, "brivane-local"}, policy), c.verdict)
         << c.name;
     EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
+
+TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
+  constexpr const char* kOwn = "https://app.example";
+  struct Case {
+    const char* name;
+    bool gesture;
+    std::optional<std::string_view> referrer;
+    std::string_view own_origin;
+    NavigationAsker told;
+  };
+  const Case cases[] = {
+      {"the own page, no click", false, "https://app.example/a", kOwn, {false, true}},
+      {"the own origin's referrer, origin only",
+       false,
+       "https://app.example/",
+       kOwn,
+       {false, true}},
+      {"a click in a frame of another origin", true, "https://evil.test/", kOwn, {true, false}},
+      {"a frame of another origin, no click", false, "https://evil.test/", kOwn, {false, false}},
+      {"another port is another origin", false, "https://app.example:444/", kOwn, {false, false}},
+      {"no referrer sent", false, std::nullopt, kOwn, {false, false}},
+      {"a window without an own origin", false, "https://app.example/", "", {false, false}},
+  };
+  for (const auto& c : cases) {
+    std::optional<NavigationAsker> told;
+    const NavigationCallback policy = [&](const url::Url&, const NavigationAsker& asker) {
+      told = asker;
+      return true;
+    };
+    NavigationRequest request{kOther, "https://app.example/next", "https://app.example/", "x"};
+    request.user_gesture = c.gesture;
+    request.referrer = c.referrer;
+    request.own_origin = c.own_origin;
+    EXPECT_EQ(decide_navigation(request, policy), kProceed) << c.name;
+    ASSERT_TRUE(told) << c.name;
+    EXPECT_EQ(told->user_gesture, c.told.user_gesture) << c.name;
+    EXPECT_EQ(told->own_page, c.told.own_page) << c.name;
   }
 }
 
