@@ -188,6 +188,9 @@ class GtkApp final : public Runtime {
       const GCharPtr uri(g_file_get_uri(files[i]));
       if (uri) urls.emplace_back(uri.get());
     }
+    // GLib parsed its own copy of the arguments; the process's own show the links
+    // (and their tokens) to every user until overwritten.
+    forget_process_arguments();
     self->open_urls(urls);
     self->run_setup_once();
   }
