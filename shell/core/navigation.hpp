@@ -21,8 +21,10 @@ struct NavigationRequest {
   std::string_view shown;                  // the document the window shows now
   std::string_view local_scheme;           // the application's local pages' scheme
   bool user_gesture = false;               // a click or a key of the user's started it
-  std::optional<std::string_view> referrer;  // the asking page, when the request names it
-  std::string_view own_origin;               // the window's own origin (empty: none)
+  // The asking page, when the request names it.
+  std::optional<std::string_view> referrer{};
+  // The window's own origin (empty: none).
+  std::string_view own_origin{};
 };
 
 enum class NavigationVerdict { kProceed, kCancel };
