@@ -111,7 +111,9 @@ TEST(Notifications, ATagReplacesTheEarlierOneOfItsTag) {
     ASSERT_TRUE(shown) << step.id;
     EXPECT_EQ(shown->replaced, step.replaced) << step.id;
     if (std::string_view(step.tag) == "build") {
-      if (build_name) EXPECT_EQ(shown->desktop_id, *build_name) << step.id;
+      if (build_name) {
+        EXPECT_EQ(shown->desktop_id, *build_name) << step.id;
+      }
       build_name = shown->desktop_id;
     } else {
       EXPECT_NE(shown->desktop_id, *build_name) << step.id;

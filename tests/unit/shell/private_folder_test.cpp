@@ -78,7 +78,9 @@ TEST_F(PrivateFolder, RefusesALinkOrAFolderOfAnotherUserAndChangesNothing) {
   ::chmod((root_ / "foreign").c_str(), 0755);
   const bool as_root = ::geteuid() == 0;
   // Only root can give a folder to another user ("nobody").
-  if (as_root) ASSERT_EQ(::chown((root_ / "foreign").c_str(), 65534, 65534), 0);
+  if (as_root) {
+    ASSERT_EQ(::chown((root_ / "foreign").c_str(), 65534, 65534), 0);
+  }
   struct Case {
     const char* name;
     std::string error;
@@ -94,7 +96,9 @@ TEST_F(PrivateFolder, RefusesALinkOrAFolderOfAnotherUserAndChangesNothing) {
     EXPECT_EQ(made.error().message, c.error) << c.name;
   }
   EXPECT_EQ(mode(target), 0755u);
-  if (as_root) EXPECT_EQ(mode(root_ / "foreign"), 0755u);
+  if (as_root) {
+    EXPECT_EQ(mode(root_ / "foreign"), 0755u);
+  }
 }
 
 }  // namespace
