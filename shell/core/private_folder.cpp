@@ -38,8 +38,15 @@ Result<void> make_private_folder(const std::string& path) {
     }
   } const folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   if (folder.fd < 0) {
-    if (errno == ENOTDIR) return Error{"not a folder: " + path};
-    if (errno == ELOOP) return Error{"the folder is a symbolic link: " + path};
+    // A link in its place gives ENOTDIR or ELOOP, as the flags are tested.
+    const int error = errno;
+    struct stat link {};
+    if ((error == ENOTDIR || error == ELOOP) && ::lstat(path.c_str(), &link) == 0 &&
+        S_ISLNK(link.st_mode)) {
+      return Error{"the folder is a symbolic link: " + path};
+    }
+    if (error == ENOTDIR) return Error{"not a folder: " + path};
+    errno = error;
     return failure("cannot open the folder", path);
   }
   struct stat info {};

@@ -104,7 +104,9 @@ TEST(Notifications, ATagReplacesTheEarlierOneOfItsTag) {
                         {3, "", std::nullopt},
                         {4, "other", std::nullopt},
                         {5, "build", 2}};
-  Notifications notifications;
+  // Seconds apart, so that the bound holds none of them back.
+  std::chrono::steady_clock::time_point now{};
+  Notifications notifications([&now] { return now += std::chrono::seconds(3); });
   std::optional<std::string> build_name;
   for (const auto& step : steps) {
     const auto shown = notifications.show(step.id, 1, kPage, kOwn, step.tag);
