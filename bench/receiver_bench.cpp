@@ -81,6 +81,7 @@ class TimingWindow : public shell::WindowTarget {
     times.push_back(Clock::now());
     count.fetch_add(1, std::memory_order_release);
   }
+  void hand_back(const url::Url& target) override { navigate(target); }
   void focus() override {}
 
   std::vector<Clock::time_point> times;

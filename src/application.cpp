@@ -3,12 +3,12 @@
 #include <pthread.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "shell/core/builder.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/platform.hpp"
 #include "shell/plugins/deep_link/deep_link.hpp"
 #include "shell/plugins/opener/opener.hpp"
 #include "src/deep_link_intake.hpp"
@@ -26,7 +26,7 @@ void start_sign_in_receiver(const shell::WindowHandle& window) {
   const int error = pthread_create(
       &thread, nullptr,
       [](void* data) -> void* {
-        pthread_setname_np(pthread_self(), "sign-in");
+        shell::platform::name_this_thread("sign-in");
         std::unique_ptr<shell::WindowHandle> own(static_cast<shell::WindowHandle*>(data));
         run_sign_in_receiver(std::move(*own));
         return nullptr;
@@ -34,7 +34,7 @@ void start_sign_in_receiver(const shell::WindowHandle& window) {
       handle);
   if (error != 0) {
     delete handle;
-    shell::fatal(std::string("failed to spawn thread: ") + std::strerror(error));
+    shell::fatal(shell::platform::errno_text("failed to spawn thread", error));
   }
   pthread_detach(thread);
 }

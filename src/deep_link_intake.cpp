@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/fatal.hpp"
 #include "shell/core/json_text.hpp"
 #include "shell/plugins/deep_link/deep_link.hpp"
@@ -42,7 +43,13 @@ void handle_deep_link_payload(const shell::WindowHandle& window, std::string_vie
 void install_deep_link_intake(shell::App& app, const shell::WindowHandle& window) {
   auto* deep_link = app.plugin_as<shell::plugins::DeepLink>("deep-link");
   if (deep_link == nullptr) shell::fatal("the deep-link plug-in is not registered");
-  (void)deep_link->register_all();  // the desktop entry declares the scheme
+  // The desktop entry declares the schemes; a desktop that sends them elsewhere is
+  // only reported.
+  if (auto registered = deep_link->register_all(); registered) {
+    shell::diagnose("deep links: the desktop sends the application's links to it");
+  } else {
+    shell::diagnose("deep links: " + registered.error().message);
+  }
   if (auto current = deep_link->get_current()) {
     for (const auto& text : *current) {
       if (auto link = url::parse(text)) handle_link(window, *link);

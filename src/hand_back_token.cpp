@@ -12,7 +12,7 @@ void hand_back_token(const shell::WindowHandle& window, std::string_view token) 
   text += "/?desktopToken=";
   text += url::encode_token(token);
   if (auto target = url::parse(text)) {
-    window.navigate(*target);
+    window.hand_back(*target);
   }
   window.focus();
 }

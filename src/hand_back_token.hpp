@@ -1,5 +1,6 @@
 // Giving a sign-in token to the web application: the main window loads the origin
-// with the token in the `desktopToken` query parameter, then takes focus.
+// with the token in the `desktopToken` query parameter, as a hand-back load (kept
+// out of every store on disk), then takes focus.
 #pragma once
 
 #include <string_view>

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/platform.hpp"
 #include "src/hand_back_token.hpp"
 #include "src/sign_in_request.hpp"
 
@@ -96,9 +96,9 @@ void advance(Connection& connection, std::string_view response, const TokenSink&
         break;
       }
       case Phase::kAnswering: {
-        // MSG_NOSIGNAL because a vanished peer must not raise SIGPIPE.
+        // A vanished peer must not raise SIGPIPE.
         const auto rest = state.unsent(response);
-        const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+        const ssize_t sent = shell::platform::send_without_signal(fd, rest.data(), rest.size());
         if (sent > 0) {
           state.sent(static_cast<std::size_t>(sent), response, now);
         } else if (sent < 0 && errno == EINTR) {
@@ -247,9 +247,8 @@ void SignInConnection::expire() { phase_ = Phase::kClosed; }
 // The listener
 
 std::optional<SignInListener> SignInListener::open(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  Fd fd(shell::platform::open_socket(AF_INET, SOCK_STREAM));
   if (fd.get() < 0) return std::nullopt;
-  // Linux has no socket option against SIGPIPE; every send passes MSG_NOSIGNAL.
   const int on = 1;
   if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return std::nullopt;
 
@@ -294,11 +293,12 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
   // Wakes the loop when a stop is asked for; the application's receiver never stops
   // and needs none. Without it (no descriptor left) the loop looks at the stop now
   // and then instead.
-  const Fd wake(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
-  std::stop_callback on_stop(stop, [fd = wake.get()] {
-    if (fd >= 0) (void)::eventfd_write(fd, 1);
+  const std::optional<shell::platform::WakeUp> wake =
+      stop.stop_possible() ? shell::platform::WakeUp::open() : std::nullopt;
+  std::stop_callback on_stop(stop, [&wake] {
+    if (wake) wake->wake();
   });
-  const bool look_now_and_then = wake.get() < 0 && stop.stop_possible();
+  const bool look_now_and_then = !wake && stop.stop_possible();
 
   std::vector<Connection> connections;
   std::vector<pollfd> polled;
@@ -317,7 +317,7 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
     std::optional<Clock::time_point> until;
     if (!listening) until = listen_again;
     polled.clear();
-    polled.push_back({wake.get(), POLLIN, 0});
+    polled.push_back({wake ? wake->fd() : -1, POLLIN, 0});
     polled.push_back({listening ? listener.fd() : -1, POLLIN, 0});
     for (const auto& c : connections) {
       const bool writing = c.state.phase() == Phase::kAnswering;
@@ -336,10 +336,7 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
       continue;
     }
     now = Clock::now();
-    if (polled[0].revents != 0) {
-      eventfd_t ignored;
-      (void)::eventfd_read(wake.get(), &ignored);
-    }
+    if (polled[0].revents != 0) wake->drain();
 
     // Connections first, in the order they came; their hand-backs follow the order in
     // which their requests complete.
@@ -352,7 +349,7 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
     // that serves the open connections comes between any two.
     int accepted = -1;
     while (true) {
-      accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      accepted = shell::platform::accept_connection(listener.fd());
       if (accepted >= 0) break;
       const int error = errno;
       if (error == EAGAIN || error == EWOULDBLOCK) break;

@@ -10,7 +10,9 @@ application alternately, N times each, and measures for every run:
   - the proportional set size (PSS) of the whole process tree (UI process and
     the web engine's helpers) once the page has loaded.
 
-It prints medians and the ratios application / baseline. Runs by hand:
+Both confine their web process with WebKit's sandbox; --without-sandbox runs
+both without it. It prints medians and the ratios application / baseline. Runs
+by hand:
 
   bench/startup/run.py --app build/default/src/brivane-e2e \\
                        --baseline build/default/bench/startup/bench_startup_baseline
@@ -66,7 +68,7 @@ class Runner:
                 status = proc.wait(30)
             except Exception:
                 status = None
-            harness.wait_until(lambda: not [p for p in tree if _alive(p)], 30,
+            harness.wait_until(lambda: not [p for p in tree if harness.alive(p)], 30,
                                "the process tree to end")
         finally:
             self.procs.stop(proc)
@@ -80,14 +82,6 @@ class Runner:
         }
 
 
-def _alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -99,6 +93,8 @@ def main():
                         help="seconds between the page's report and weighing (1.5)")
     parser.add_argument("--json", type=Path, help="also write all figures here")
     parser.add_argument("--logs", type=Path, help="folder for the programs' output")
+    parser.add_argument("--without-sandbox", action="store_true",
+                        help="run both with WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1")
     args = parser.parse_args()
 
     logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
@@ -113,6 +109,8 @@ def main():
     results = {k: [] for k in kinds}
     try:
         desktop = harness.Desktop(home, procs, logs).start()
+        if args.without_sandbox:
+            desktop.env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
         standin.start()
         runner = Runner(desktop, procs, standin, logs, args.settle)
         for _ in range(args.warmup):

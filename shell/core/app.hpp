@@ -8,6 +8,7 @@
 
 #include "shell/core/context.hpp"
 #include "shell/core/event_bus.hpp"
+#include "shell/core/launcher.hpp"
 #include "shell/core/plugin.hpp"
 #include "shell/core/result.hpp"
 #include "shell/core/window.hpp"
@@ -23,6 +24,8 @@ class App {
   virtual EventBus& events() = 0;
   virtual Plugin* plugin(std::string_view name) const = 0;
   virtual std::shared_ptr<MainDispatcher> dispatcher() const = 0;
+  // The desktop's services for links and files; lives as long as the application.
+  virtual Launcher& launcher() = 0;
 
   // Main thread only. Builds and shows the window with its web view.
   virtual Result<WindowHandle> create_window(const WindowDescription& description) = 0;

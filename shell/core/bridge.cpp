@@ -16,16 +16,22 @@ std::string acl_refusal(std::string_view command) {
 Bridge::Bridge(App& app, Authority authority, CommandTable commands)
     : app_(app), authority_(std::move(authority)), commands_(std::move(commands)) {}
 
-void Bridge::dispatch_text(std::string command, std::string_view args_text, Caller caller,
-                           const Reply& reply) {
+std::optional<Invocation> Bridge::admit(std::string command, Caller caller, const Reply& reply) {
   if (command.size() > kRequestBounds.max_bytes) {
     reply(Error{request_too_large_error()});
-    return;
+    return std::nullopt;
   }
   Invocation invocation;
   invocation.command = std::move(command);
   invocation.caller = std::move(caller);
-  if (!authorize(invocation, reply)) return;
+  if (!authorize(invocation, reply)) return std::nullopt;
+  return invocation;
+}
+
+void Bridge::dispatch_text(std::string command, std::string_view args_text, Caller caller,
+                           const Reply& reply) {
+  auto invocation = admit(std::move(command), std::move(caller), reply);
+  if (!invocation) return;
   if (auto bounded = check_request_text(args_text); !bounded) {
     reply(bounded.error());
     return;
@@ -36,20 +42,13 @@ void Bridge::dispatch_text(std::string command, std::string_view args_text, Call
     reply(Error{"malformed request"});
     return;
   }
-  invocation.args = std::move(*args);
-  run(invocation, reply);
+  invocation->args = std::move(*args);
+  run(*invocation, reply);
 }
 
 void Bridge::dispatch_over_bound(std::string command, RequestBound bound, Caller caller,
                                  const Reply& reply) {
-  if (command.size() > kRequestBounds.max_bytes) {
-    reply(Error{request_too_large_error()});
-    return;
-  }
-  Invocation invocation;
-  invocation.command = std::move(command);
-  invocation.caller = std::move(caller);
-  if (!authorize(invocation, reply)) return;
+  if (!admit(std::move(command), std::move(caller), reply)) return;
   reply(Error{bound == RequestBound::kTooLarge ? request_too_large_error()
                                                : request_too_deep_error()});
 }

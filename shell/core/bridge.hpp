@@ -43,6 +43,9 @@ class Bridge {
                            const Reply& reply);
 
  private:
+  // A command name within the bound, named and allowed for `caller`; nullopt when
+  // it was refused (and answered).
+  std::optional<Invocation> admit(std::string command, Caller caller, const Reply& reply);
   // Names the invocation's group and operation and asks the authority; false when
   // the request was refused (and answered).
   bool authorize(Invocation& invocation, const Reply& reply);

@@ -1,6 +1,9 @@
 #include "shell/core/default_menu.hpp"
 
+#include <array>
 #include <utility>
+
+#include "shell/core/translate.hpp"
 
 namespace shell {
 
@@ -52,8 +55,20 @@ namespace {
 
 KeyEquivalent command(char key) { return {key, {Modifier::kCommand}}; }
 
-std::string with_name(std::string_view word, std::string_view app_name) {
-  return std::string(word) + " " + escape_mnemonics(app_name);
+// The items that carry the application's name. The model keeps the English title;
+// the translation puts the same name into the translated pattern.
+constexpr std::array<std::string_view, 3> kNamedTitles{
+    SHELL_TEXT("About %s"), SHELL_TEXT("Hide %s"), SHELL_TEXT("Quit %s")};
+
+std::string fill_name(std::string_view pattern, std::string_view escaped_name) {
+  const auto at = pattern.find("%s");
+  if (at == std::string_view::npos) return std::string(pattern);
+  return std::string(pattern.substr(0, at)) + std::string(escaped_name) +
+         std::string(pattern.substr(at + 2));
+}
+
+std::string with_name(std::string_view pattern, std::string_view app_name) {
+  return fill_name(pattern, escape_mnemonics(app_name));
 }
 
 std::shared_ptr<const Menu> menu(std::string title, std::vector<MenuItem> items,
@@ -63,57 +78,80 @@ std::shared_ptr<const Menu> menu(std::string title, std::vector<MenuItem> items,
 
 }  // namespace
 
+std::string translated_title(std::string_view stored) {
+  // A title of its own first: "Hide Others" is not "Hide %s" for a product "Others".
+  const std::string english(stored);
+  const char* own = tr(english.c_str());
+  if (english != own) return own;
+  for (std::string_view pattern : kNamedTitles) {
+    const auto at = pattern.find("%s");
+    const auto prefix = pattern.substr(0, at);
+    const auto suffix = pattern.substr(at + 2);
+    if (stored.size() > prefix.size() + suffix.size() && stored.starts_with(prefix) &&
+        stored.ends_with(suffix)) {
+      const std::string id(pattern);
+      return fill_name(tr(id.c_str()),
+                       stored.substr(prefix.size(), stored.size() - prefix.size() - suffix.size()));
+    }
+  }
+  return english;
+}
+
 MenuBar default_menu(std::string_view app_name) {
   // Built in a fixed order: Window first, then Help, the application menu, File, Edit
   // and View, and the bar last.
-  auto window = menu("Window",
-                     {
-                         MenuItem::standard("&Minimize", command('m'), kActionMinimize),
-                         MenuItem::standard("Zoom", std::nullopt, kActionZoom),
-                         MenuItem::separator(),
-                         MenuItem::standard("C&lose Window", command('w'), kActionClose),
-                     },
-                     MenuRole::kWindow);
-
-  auto help = menu("Help", {}, MenuRole::kHelp);
-
-  auto services = menu("Services", {}, MenuRole::kServices);
-  auto application =
-      menu(escape_mnemonics(app_name),
+  auto window =
+      menu(SHELL_TEXT("Window"),
            {
-               MenuItem::standard(with_name("About", app_name), std::nullopt, kActionAbout),
+               MenuItem::standard(SHELL_TEXT("&Minimize"), command('m'), kActionMinimize),
+               MenuItem::standard(SHELL_TEXT("Zoom"), std::nullopt, kActionZoom),
                MenuItem::separator(),
-               MenuItem::sub(services),
-               MenuItem::separator(),
-               MenuItem::standard(with_name("Hide", app_name), command('h'), kActionHide),
-               MenuItem::standard("Hide Others",
-                                  KeyEquivalent{'h', {Modifier::kOption, Modifier::kCommand}},
-                                  kActionHideOthers),
-               MenuItem::separator(),
-               MenuItem::standard(with_name("Quit", app_name), command('q'), kActionTerminate),
-           });
+               MenuItem::standard(SHELL_TEXT("C&lose Window"), command('w'), kActionClose),
+           },
+           MenuRole::kWindow);
 
-  auto file = menu("File", {MenuItem::standard("C&lose Window", command('w'), kActionClose)});
+  auto help = menu(SHELL_TEXT("Help"), {}, MenuRole::kHelp);
+
+  auto services = menu(SHELL_TEXT("Services"), {}, MenuRole::kServices);
+  auto application = menu(
+      escape_mnemonics(app_name),
+      {
+          MenuItem::standard(with_name(kNamedTitles[0], app_name), std::nullopt, kActionAbout),
+          MenuItem::separator(),
+          MenuItem::sub(services),
+          MenuItem::separator(),
+          MenuItem::standard(with_name(kNamedTitles[1], app_name), command('h'), kActionHide),
+          MenuItem::standard(SHELL_TEXT("Hide Others"),
+                             KeyEquivalent{'h', {Modifier::kOption, Modifier::kCommand}},
+                             kActionHideOthers),
+          MenuItem::separator(),
+          MenuItem::standard(with_name(kNamedTitles[2], app_name), command('q'), kActionTerminate),
+      });
+
+  auto file = menu(SHELL_TEXT("File"),
+                   {MenuItem::standard(SHELL_TEXT("C&lose Window"), command('w'), kActionClose)});
 
   auto edit =
-      menu("Edit",
+      menu(SHELL_TEXT("Edit"),
            {
-               MenuItem::standard("Undo", command('z'), kActionUndo),
-               MenuItem::standard(
-                   "Redo", KeyEquivalent{'z', {Modifier::kShift, Modifier::kCommand}}, kActionRedo),
+               MenuItem::standard(SHELL_TEXT("Undo"), command('z'), kActionUndo),
+               MenuItem::standard(SHELL_TEXT("Redo"),
+                                  KeyEquivalent{'z', {Modifier::kShift, Modifier::kCommand}},
+                                  kActionRedo),
                MenuItem::separator(),
-               MenuItem::standard("Cu&t", command('x'), kActionCut),
-               MenuItem::standard("&Copy", command('c'), kActionCopy),
-               MenuItem::standard("&Paste", command('v'), kActionPaste),
-               MenuItem::standard("Select &All", command('a'), kActionSelectAll),
+               MenuItem::standard(SHELL_TEXT("Cu&t"), command('x'), kActionCut),
+               MenuItem::standard(SHELL_TEXT("&Copy"), command('c'), kActionCopy),
+               MenuItem::standard(SHELL_TEXT("&Paste"), command('v'), kActionPaste),
+               MenuItem::standard(SHELL_TEXT("Select &All"), command('a'), kActionSelectAll),
            });
 
-  auto view = menu(
-      "View", {
-                  MenuItem::standard("Toggle Full Screen",
-                                     KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
-                                     kActionToggleFullScreen),
-              });
+  auto view =
+      menu(SHELL_TEXT("View"),
+           {
+               MenuItem::standard(SHELL_TEXT("Toggle Full Screen"),
+                                  KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
+                                  kActionToggleFullScreen),
+           });
 
   return MenuBar{{application, file, edit, view, window, help}};
 }

@@ -100,4 +100,8 @@ std::string escape_mnemonics(std::string_view text);
 // the About, Hide and Quit items.
 MenuBar default_menu(std::string_view app_name);
 
+// A stored title in the user's language, mnemonic marks included: the English titles
+// are the catalogue's message ids, and "About <name>" (Hide, Quit) keeps its name.
+std::string translated_title(std::string_view stored);
+
 }  // namespace shell

@@ -1,13 +1,13 @@
 #include "shell/core/download_name.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "shell/core/platform.hpp"
 
 namespace shell {
 namespace {
@@ -54,20 +54,6 @@ std::string join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::string errno_text(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
-
-// rename(2) that fails rather than replace; link(2) where the file system lacks
-// the flag.
-int move_no_replace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  if (::link(from, to) != 0) return -1;
-  ::unlink(from);
-  return 0;
-}
-
 }  // namespace
 
 std::string safe_file_name(std::string_view suggested) {
@@ -109,8 +95,11 @@ Result<std::string> place_without_overwrite(const std::string& from, const std::
                                             std::string_view name) {
   for (unsigned n = 0; n < kMaxTries; ++n) {
     const std::string target = join(folder, numbered_name(name, n));
-    if (move_no_replace(from.c_str(), target.c_str()) == 0) return target;
-    if (errno != EEXIST) return Error{errno_text("the download could not be saved", errno)};
+    const int error = platform::move_no_replace(from.c_str(), target.c_str());
+    if (error == 0) return target;
+    if (error != EEXIST) {
+      return Error{platform::errno_text("the download could not be saved", error)};
+    }
   }
   return Error{"the download could not be saved: every name is taken"};
 }
@@ -120,7 +109,7 @@ Result<std::string> make_download_workspace(const std::string& folder, std::stri
   std::vector<char> buffer(path.begin(), path.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) {
-    return Error{errno_text("the download folder is not writable", errno)};
+    return Error{platform::errno_text("the download folder is not writable", errno)};
   }
   return std::string(buffer.data());
 }

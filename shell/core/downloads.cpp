@@ -5,6 +5,7 @@
 
 #include "shell/core/download_name.hpp"
 #include "shell/core/origin.hpp"
+#include "shell/core/result.hpp"
 #include "shell/core/translate.hpp"
 
 namespace shell {
@@ -18,6 +19,19 @@ std::string in_workspace(const std::string& workspace, const std::string& name) 
 std::string_view base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool kept(const DownloadSource& source) {
+  return source.own_origin && source.page && source.resource &&
+         download_allowed(*source.page, *source.resource, *source.own_origin);
+}
+
+// Puts the finished file in place of the one the user chose to replace.
+Result<std::string> replace_with(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) return Error{error.message()};
+  return to;
 }
 
 }  // namespace
@@ -46,13 +60,31 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   auto found = transfers_.find(id);
   if (found == transfers_.end()) return {};
   Transfer& transfer = found->second;
-  if (!source.own_origin || !source.page || !source.resource ||
-      !download_allowed(*source.page, *source.resource, *source.own_origin)) {
-    transfer.refused = true;
-    return {};
-  }
+  if (!kept(source)) return refuse(transfer);
   transfer.name = safe_file_name(suggested);
   transfer.folder = download_folder(folders);
+  return start_in(transfer);
+}
+
+Downloads::Destination Downloads::chosen_destination(Id id, const DownloadSource& source,
+                                                     const std::string& path, bool replace) {
+  auto found = transfers_.find(id);
+  if (found == transfers_.end()) return {};
+  Transfer& transfer = found->second;
+  const std::filesystem::path chosen(path);
+  if (!kept(source) || !chosen.has_parent_path()) return refuse(transfer);
+  transfer.name = safe_file_name(chosen.filename().string());
+  transfer.folder = chosen.parent_path().string();
+  transfer.replace = replace && transfer.name == chosen.filename().string();
+  return start_in(transfer);
+}
+
+Downloads::Destination Downloads::refuse(Transfer& transfer) {
+  transfer.refused = true;
+  return {};
+}
+
+Downloads::Destination Downloads::start_in(Transfer& transfer) {
   auto workspace = make_download_workspace(transfer.folder, workspace_prefix_);
   if (!workspace) {
     transfer.refused = true;  // told here, not again when it fails
@@ -87,9 +119,10 @@ std::optional<DownloadNotice> Downloads::finished(Id id) {
   const Transfer transfer = std::move(found->second);
   transfers_.erase(found);
   if (transfer.failed || transfer.workspace.empty()) return std::nullopt;
-  auto placed =
-      place_without_overwrite(in_workspace(transfer.workspace, partial_file_name(transfer.name)),
-                              transfer.folder, transfer.name);
+  const std::string written =
+      in_workspace(transfer.workspace, partial_file_name(transfer.name));
+  auto placed = transfer.replace ? replace_with(written, transfer.folder + '/' + transfer.name)
+                                 : place_without_overwrite(written, transfer.folder, transfer.name);
   remove_download_workspace(transfer.workspace);
   if (!placed) return failed_notice(transfer.name, placed.error().message);
   saved_.insert(placed.value());

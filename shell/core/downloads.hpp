@@ -59,6 +59,13 @@ class Downloads {
   Destination decide_destination(Id id, const DownloadSource& source, std::string_view suggested,
                                  const DownloadFolders& folders);
 
+  // The same for a download the user chose the file of (a save dialog): kept by the
+  // same rule, written beside `path` and put there when done. `replace` when the
+  // dialog asked about a file there and the user chose to replace it; otherwise a
+  // file that has appeared there meanwhile is kept and the download takes a free name.
+  Destination chosen_destination(Id id, const DownloadSource& source, const std::string& path,
+                                 bool replace);
+
   // It failed, or was cancelled (also after a refusal): its workspace is removed, and
   // the notice, if one is due, says why. `reason` may be empty.
   std::optional<DownloadNotice> failed(Id id, std::string_view reason);
@@ -78,7 +85,12 @@ class Downloads {
     std::string name;
     bool refused = false;  // cancelled here, or already told
     bool failed = false;
+    bool replace = false;  // the user confirmed replacing the file at folder/name
   };
+
+  static Destination refuse(Transfer& transfer);
+  // Makes the workspace in the transfer's folder, for a download the rule keeps.
+  Destination start_in(Transfer& transfer);
 
   DownloadNotice saved_notice(const std::string& path);
   DownloadNotice failed_notice(const std::string& name, std::string_view reason);

@@ -103,7 +103,10 @@ std::string error_page_html(const ErrorPage& page) {
       with_names(crashed ? tr("{product} can't show {host}") : tr("{product} can't reach {host}"),
                  product, host);
 
-  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
+  // TRANSLATORS: the language tag of the page's texts (BCP 47), for example "fr".
+  const std::string language = escape_html(tr("en"));
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"" + language + "\"><head><meta charset=\"utf-8\">\n<title>";
   html += heading;
   html += "</title>\n<style>";
   html += kStyle;

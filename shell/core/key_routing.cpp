@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "shell/core/linux_menu.hpp"
 
 namespace shell {
 namespace {
@@ -43,22 +42,19 @@ std::optional<WindowKey> parse_accelerator(std::string_view text) {
   return parsed;
 }
 
-const std::vector<WindowKey>& window_first_keys() {
-  static const std::vector<WindowKey> keys = [] {
-    std::vector<WindowKey> parsed;
-    for (const auto& text : linux_accelerators_before_page()) {
-      if (auto key = parse_accelerator(text)) parsed.push_back(std::move(*key));
-    }
-    return parsed;
-  }();
-  return keys;
+std::vector<WindowKey> window_first_keys(std::span<const std::string> accelerators) {
+  std::vector<WindowKey> parsed;
+  for (const auto& text : accelerators) {
+    if (auto key = parse_accelerator(text)) parsed.push_back(std::move(*key));
+  }
+  return parsed;
 }
 
-KeyOrder key_order(const KeyPress& press) {
+KeyOrder key_order(const KeyPress& press, std::span<const WindowKey> window_first) {
   // A page that stopped answering would hold every shortcut; Close and Quit must still
   // work then.
   if (!press.page_responsive) return KeyOrder::kWindowFirst;
-  const bool window_key = std::ranges::any_of(window_first_keys(), [&](const WindowKey& k) {
+  const bool window_key = std::ranges::any_of(window_first, [&](const WindowKey& k) {
     return k.modifiers == press.modifiers && same_key(k.key, press.key);
   });
   return window_key ? KeyOrder::kWindowFirst : KeyOrder::kPageFirst;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,21 +31,22 @@ struct KeyPress {
 
 enum class KeyOrder { kPageFirst, kWindowFirst };
 
-KeyOrder key_order(const KeyPress& press);
-
 struct WindowKey {
   std::string key;
   KeyModifiers modifiers;
   friend bool operator==(const WindowKey&, const WindowKey&) = default;
 };
 
+// `window_first`: the keys the window acts on before its page sees them.
+KeyOrder key_order(const KeyPress& press, std::span<const WindowKey> window_first);
+
 // A key in the accelerator syntax of the Linux menu ("<Alt>Left", "<Primary>w"), with
 // <Primary> as Control, as on Linux desktops; nullopt for a text it does not write.
 std::optional<WindowKey> parse_accelerator(std::string_view text);
 
-// The keys the window acts on before its page sees them: the Linux menu's Back and
-// Forward.
-const std::vector<WindowKey>& window_first_keys();
+// The keys of `accelerators` (in the accelerator syntax above) that parse; the
+// backend passes its menu's keys that go before the page.
+std::vector<WindowKey> window_first_keys(std::span<const std::string> accelerators);
 
 // The mouse's side buttons walk the history: X numbers them 8 (back) and 9 (forward).
 enum class MouseNavigation { kNone, kBack, kForward };

@@ -6,13 +6,16 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "shell/core/origin.hpp"
+#include "shell/core/json_text.hpp"
+#include "shell/core/platform.hpp"
+#include "shell/core/private_folder.hpp"
+#include "url/url.hpp"
 
 namespace shell {
 namespace {
@@ -36,22 +39,11 @@ constexpr std::array<PermissionKey, 8> kPermissions{{
 // An origin as the file keys it, or "" for an opaque one.
 std::string key_of(std::string_view origin) { return origin_of(origin).value_or(""); }
 
-std::string errno_text(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
-
+// A folder that is there is left as it is; a missing one is made private.
 Result<void> make_folders(const std::string& folder) {
-  if (folder.empty()) return success();
   struct stat info;
-  if (::stat(folder.c_str(), &info) == 0) return success();
-  const std::size_t slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto made = make_folders(folder.substr(0, slash)); !made) return made;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{errno_text(("cannot create " + folder).c_str(), errno)};
-  }
-  return success();
+  if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return success();
+  return make_private_folder(folder);
 }
 
 }  // namespace
@@ -72,9 +64,9 @@ std::optional<PagePermission> permission_from_key(std::string_view key) {
 
 PermissionDecisions PermissionDecisions::parse(std::string_view text) {
   PermissionDecisions decisions;
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return decisions;
-  for (const auto& [origin, answers] : json.items()) {
+  const auto json = parse_json_text(text);
+  if (!json || !json->is_object()) return decisions;
+  for (const auto& [origin, answers] : json->items()) {
     const std::string key = key_of(origin);
     if (key.empty() || !answers.is_object()) continue;
     for (const auto& [name, answer] : answers.items()) {
@@ -139,24 +131,15 @@ Result<void> write_file_atomically(const std::string& path, std::string_view con
   if (auto made = make_folders(folder); !made) return made;
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Error{errno_text(("cannot write " + path).c_str(), errno)};
-  bool written = ::fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; written && done < contents.size();) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  const int error = errno;
-  written = written && ::fsync(fd) == 0;
+  if (fd < 0) return Error{platform::errno_text("cannot write " + path, errno)};
+  const bool written =
+      ::fchmod(fd, 0600) == 0 && platform::write_all(fd, contents) && ::fsync(fd) == 0;
+  const int error = errno;  // of the step that failed
   ::close(fd);
   if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
     const int failure = written ? errno : error;
     ::unlink(temp.c_str());
-    return Error{errno_text(("cannot write " + path).c_str(), failure)};
+    return Error{platform::errno_text("cannot write " + path, failure)};
   }
   // The rename itself reaches the disk with the folder.
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "shell/core/platform.hpp"
 
 namespace shell {
 namespace {
 
 Error failure(const std::string& what, const std::string& path) {
-  return Error{what + " " + path + ": " + std::strerror(errno)};
+  return Error{platform::errno_text(what + " " + path, errno)};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "shell/core/process.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,7 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "shell/core/platform.hpp"
+
+#include "shell/core/translate.hpp"
 namespace shell {
 namespace {
 
@@ -17,27 +20,21 @@ int g_argc = 0;
 char** g_argv = nullptr;
 
 // The guarded thread's name and the address range that only an overflow of its
-// stack can fault in: the guard area below the stack and its lowest page.
+// stack can fault in (platform::calling_thread_stack_end).
 char g_thread_name[16];
 std::uintptr_t g_guard_low = 0;
 std::uintptr_t g_guard_high = 0;
 
-void write_all(const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
+void write_text(const char* text) {
+  (void)platform::write_all(STDERR_FILENO, std::string_view(text, std::strlen(text)));
 }
 
 void on_fault(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (address >= g_guard_low && address < g_guard_high) {
-    write_all("\nthread '");
-    write_all(g_thread_name);
-    write_all("' has overflowed its stack\nfatal runtime error: stack overflow\n");
+    write_text("\nthread '");
+    write_text(g_thread_name);
+    write_text("' has overflowed its stack\nfatal runtime error: stack overflow\n");
     std::abort();
   }
   // Any other fault: let the default action happen when the instruction re-runs.
@@ -58,19 +55,10 @@ void reopen_standard_descriptors() {
 }
 
 void install_stack_guard() {
-  const long page = sysconf(_SC_PAGESIZE);
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-  void* stack = nullptr;
-  size_t size = 0;
-  size_t guard = 0;
-  pthread_attr_getstack(&attributes, &stack, &size);
-  pthread_attr_getguardsize(&attributes, &guard);
-  pthread_attr_destroy(&attributes);
-  const auto low = reinterpret_cast<std::uintptr_t>(stack);
-  const std::uintptr_t guard_size = guard > 0 ? guard : static_cast<std::uintptr_t>(page);
-  g_guard_low = low - guard_size;
-  g_guard_high = low + static_cast<std::uintptr_t>(page);
+  const auto end = platform::calling_thread_stack_end();
+  if (!end) return;
+  g_guard_low = end->low;
+  g_guard_high = end->high;
 
   // The handler needs a stack of its own: the thread's is used up.
   static char alternate[64 * 1024];
@@ -93,7 +81,7 @@ void prepare_process(const char* thread_name) {
   signal(SIGPIPE, SIG_IGN);
   std::strncpy(g_thread_name, thread_name, sizeof g_thread_name - 1);
   install_stack_guard();
-  pthread_setname_np(pthread_self(), g_thread_name);
+  platform::name_this_thread(g_thread_name);
 }
 
 void set_process_arguments(int argc, char** argv) {
@@ -107,6 +95,15 @@ void forget_process_arguments() {
   for (int i = 1; i < g_argc; ++i) {
     if (g_argv[i] != nullptr) std::memset(g_argv[i], 0, std::strlen(g_argv[i]));
   }
+}
+
+std::string command_line_summary(std::string_view product) {
+  // TRANSLATORS: %s is the application's name.
+  std::string summary = tr("Opens %s in a window of its own.");
+  if (const auto at = summary.find("%s"); at != std::string::npos) {
+    summary.replace(at, 2, product);
+  }
+  return summary;
 }
 
 }  // namespace shell

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -17,5 +19,8 @@ std::span<char*> process_arguments();
 // process's command line is readable by every user (/proc/<pid>/cmdline), and a
 // link's token is in it. Call it once the arguments have been read and copied.
 void forget_process_arguments();
+
+// The line --help shows above the options, in the user's language.
+std::string command_line_summary(std::string_view product);
 
 }  // namespace shell

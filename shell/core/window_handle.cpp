@@ -45,6 +45,11 @@ void WindowHandle::navigate(const url::Url& target) const {
   channel_->request([target](WindowTarget& window) { window.navigate(target); });
 }
 
+void WindowHandle::hand_back(const url::Url& target) const {
+  if (!channel_) return;
+  channel_->request([target](WindowTarget& window) { window.hand_back(target); });
+}
+
 void WindowHandle::focus() const {
   if (!channel_) return;
   channel_->request([](WindowTarget& window) { window.focus(); });

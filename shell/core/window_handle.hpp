@@ -21,6 +21,9 @@ class WindowTarget {
  public:
   virtual ~WindowTarget() = default;
   virtual void navigate(const url::Url& target) = 0;
+  // A load whose address carries a secret (a sign-in token): it goes to the page
+  // like navigate(), but the backend writes that address to no store on disk.
+  virtual void hand_back(const url::Url& target) = 0;
   virtual void focus() = 0;
 };
 
@@ -76,6 +79,7 @@ class WindowHandle {
   explicit WindowHandle(std::shared_ptr<WindowChannel> channel) : channel_(std::move(channel)) {}
 
   void navigate(const url::Url& target) const;
+  void hand_back(const url::Url& target) const;
   void focus() const;
 
   // The window's label ("" for an empty handle).

@@ -11,6 +11,7 @@
 #include "shell/core/builder.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/diagnostics.hpp"
+#include "shell/core/languages.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/page_set.hpp"
 #include "shell/core/private_folder.hpp"
@@ -19,11 +20,15 @@
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/appearance.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/language.hpp"
+#include "shell/gtk/launcher.hpp"
 #include "shell/gtk/menu.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/permission_prompt.hpp"
+#include "shell/gtk/spelling.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/web_window.hpp"
-#include "shell/plugins/opener/opener.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace shell {
 namespace gtk {
@@ -87,8 +92,12 @@ class GtkApp final : public Runtime {
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
 
   Result<int> run() {
+    use_desktop_language(context().package.package_name);
+    sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
+    const std::string summary = command_line_summary(context().product_name);
+    g_application_set_option_context_summary(G_APPLICATION(app_.get()), summary.c_str());
     // Window managers and desktop entries know the program by this name, whatever the
     // executable file is called.
     const GCharPtr program(g_ascii_strdown(context().product_name.c_str(), -1));
@@ -114,6 +123,8 @@ class GtkApp final : public Runtime {
     if (app_) g_application_quit(G_APPLICATION(app_.get()));
   }
 
+  Launcher& launcher() override { return launcher_; }
+
   Result<WindowHandle> create_window(const WindowDescription& description) override {
     if (!web_context_) return Error{"the application is not running"};
     auto channel = std::make_shared<WindowChannel>(description.label, dispatcher());
@@ -130,6 +141,17 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    // The user's own choice of a link, handed to the desktop through the launcher the
+    // opener uses.
+    setup.page_actions.open_externally = [this](const std::string& uri) {
+      launcher_.open_uri(uri, [](Result<void> outcome) {
+        if (!outcome) diagnose("a link could not be handed to the desktop");
+      });
+    };
+    setup.page_actions.save_to = [this](WebKitWebView* view, const std::string& uri,
+                                        const std::string& path, bool replace) {
+      if (downloads_) downloads_->save_to(view, uri, path, replace);
+    };
     setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
                               WebKitScriptMessageReply* reply) {
       on_page_message(window, view, value, reply);
@@ -205,15 +227,29 @@ class GtkApp final : public Runtime {
     for (const auto& folder : {data_dir, cache_dir}) {
       if (auto made = make_private_folder(folder); !made) return made.error();
     }
+    speculative_loads_ = std::make_unique<SpeculativeLoadGuard>(cache_dir);
     const GObjectPtr<WebKitWebsiteDataManager> manager(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
-    // No HTTP disk cache: its records are keyed by URL and keep request headers, so
-    // the hand-back URL and its token would be written to disk, no-store or not.
-    webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) {
+      return confined;
+    }
+    // The hand-back load, whose address holds the token, keeps its response out of
+    // the disk cache (WebWindow::hand_back); speculative_loads_ keeps the rest off.
+    use_browser_caches(web_context_.get());
+    // Pages are asked for the desktop's languages (Accept-Language, navigator.languages);
+    // without one (the C locale) WebKit keeps its own default.
+    const std::vector<std::string> tags = desktop_languages();
+    if (!tags.empty()) {
+      std::vector<const gchar*> languages;
+      for (const auto& tag : tags) languages.push_back(tag.c_str());
+      languages.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
+    }
+    enable_spelling(web_context_.get());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
@@ -238,9 +274,9 @@ class GtkApp final : public Runtime {
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
     auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
     auto shown = [this](WebKitWebView* view) { return shown_document_of(view); };
-    // Saved files are opened and shown through the opener. Its words may hold the
-    // file's name, which the page chose: the diagnostic leaves them out.
-    auto opener = [this] { return plugin_as<plugins::Opener>("opener"); };
+    // Saved files are opened and shown through the launcher the opener uses. Its
+    // words may hold the file's name, which the page chose: the diagnostic leaves
+    // them out.
     auto told = [](const char* failure) {
       return [failure](Result<void> outcome) {
         if (!outcome) diagnose(failure);
@@ -249,16 +285,12 @@ class GtkApp final : public Runtime {
     downloads_ = std::make_unique<Downloads>(
         G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
         shown,
-        [opener, told](const std::string& path) {
+        [this, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-          if (auto* found = opener(); found != nullptr && uri) {
-            found->open_url(uri.get(), told("a saved download could not be opened"));
-          }
+          if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));
         },
-        [opener, told](const std::string& path) {
-          if (auto* found = opener(); found != nullptr) {
-            found->reveal_item_in_dir(path, told("a saved download could not be shown"));
-          }
+        [this, told](const std::string& path) {
+          launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
@@ -333,7 +365,10 @@ class GtkApp final : public Runtime {
     page_message(std::move(message), answer);
   }
 
+  GioLauncher launcher_;
   GObjectPtr<GtkApplication> app_;
+  std::unique_ptr<SpeculativeLoadGuard> speculative_loads_;  // outlives the web context
+  std::unique_ptr<SandboxProbe> sandbox_probe_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   // Before the windows, so that they go after them.

@@ -53,6 +53,14 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, Download
   auto transfer = std::make_unique<Transfer>();
   transfer->owner = self;
   transfer->id = self->core_.started();
+  // The one save_to has just asked for.
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (self->choice_ && uri != nullptr && self->choice_->uri == uri) {
+    transfer->chosen = std::move(self->choice_->path);
+    transfer->replace = self->choice_->replace;
+    self->choice_.reset();
+  }
   Transfer* raw = transfer.get();
   raw->connections.add(
       glib::connect_signal(download, "decide-destination", on_decide_destination, raw));
@@ -77,8 +85,12 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
   const char* named = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const DownloadFolders folders{named != nullptr ? named : "", home != nullptr ? home : ""};
 
-  auto destination = self->core_.decide_destination(transfer->id, source,
-                                                    suggested != nullptr ? suggested : "", folders);
+  auto destination =
+      transfer->chosen
+          ? self->core_.chosen_destination(transfer->id, source, *transfer->chosen,
+                                           transfer->replace)
+          : self->core_.decide_destination(transfer->id, source,
+                                           suggested != nullptr ? suggested : "", folders);
   if (destination.notice) self->send(*destination.notice);
   if (!destination.write_to) {
     webkit_download_cancel(download);
@@ -88,6 +100,13 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
   return TRUE;
+}
+
+void Downloads::save_to(WebKitWebView* view, const std::string& uri, const std::string& path,
+                        bool replace) {
+  choice_ = Choice{uri, path, replace};
+  // WebKit tells of the download's start later, on the context: it is taken there.
+  const GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(view, uri.c_str()));
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, Transfer* transfer) {

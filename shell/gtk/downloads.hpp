@@ -29,10 +29,17 @@ class Downloads {
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
+  // Downloads `uri` for `view`'s page into `path`, which the user chose in a save
+  // dialog; `replace` when the dialog confirmed replacing a file there. The rules
+  // are those of every download.
+  void save_to(WebKitWebView* view, const std::string& uri, const std::string& path, bool replace);
+
  private:
   struct Transfer {
     Downloads* owner = nullptr;
     shell::Downloads::Id id = 0;
+    std::optional<std::string> chosen;  // the file the user chose, for a save_to
+    bool replace = false;
     glib::SignalConnections connections;
   };
 
@@ -46,7 +53,14 @@ class Downloads {
 
   void send(const DownloadNotice& notice);
 
+  struct Choice {
+    std::string uri;
+    std::string path;
+    bool replace = false;
+  };
+
   GApplication* app_;
+  std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   OwnOrigin own_origin_;
   ViewShownDocument shown_document_;

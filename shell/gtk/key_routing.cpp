@@ -2,6 +2,10 @@
 
 #include "shell/core/key_routing.hpp"
 
+#include <vector>
+
+#include "shell/linux/linux_menu.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -16,22 +20,25 @@ KeyModifiers modifiers_of(guint state) {
   };
 }
 
-bool page_responsive(GtkWindow* window) {
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-  return child == nullptr || !WEBKIT_IS_WEB_VIEW(child) ||
-         webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(child));
+// The view is one of the window's widgets, not necessarily its child: bars and
+// bubbles sit around it.
+bool page_responsive(WebKitWebView* view) {
+  return view == nullptr || webkit_web_view_get_is_web_process_responsive(view);
 }
 
 // The web view answers every key press at once and hands it to the page; a key the
 // page does not use comes back through the main loop, and then the view lets it pass
 // to the accelerators below. The key therefore reaches the menu only after the page
 // has declined it, and an edit key WebKit carries out never reaches the menu at all.
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, WebKitWebView* view) {
   auto* window = GTK_WINDOW(widget);
   const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
   const KeyPress press{name != nullptr ? name : "", modifiers_of(event->state),
-                       page_responsive(window)};
-  const bool window_first = key_order(press) == KeyOrder::kWindowFirst;
+                       page_responsive(view)};
+  // The Linux menu's Back and Forward.
+  static const std::vector<WindowKey> kWindowFirst =
+      window_first_keys(linux_accelerators_before_page());
+  const bool window_first = key_order(press, kWindowFirst) == KeyOrder::kWindowFirst;
   if (window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
   if (gtk_window_propagate_key_event(window, event)) return GDK_EVENT_STOP;
   if (!window_first && gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
@@ -62,7 +69,8 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
 void route_input_to_page_first(GtkWindow* window, WebKitWebView* view,
                                glib::SignalConnections& connections) {
   const gpointer no_data = nullptr;
-  connections.add(glib::connect_signal(window, "key-press-event", on_key_press, no_data));
+  // The view goes with the window, and the connection with the view's window.
+  connections.add(glib::connect_signal(window, "key-press-event", on_key_press, view));
   connections.add(glib::connect_signal(view, "button-press-event", on_button_press, no_data));
 }
 

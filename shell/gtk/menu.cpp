@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/core/closing.hpp"
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 #include "shell/gtk/window_state.hpp"
 #include "shell/glib/glib_ptr.hpp"
 

@@ -6,7 +6,9 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
+#include "shell/gtk/web_context_hardening.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/gtk/website_data.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -67,7 +69,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->on_destroyed_ = std::move(on_destroyed);
   if (auto built = self->build_content_manager(description); !built) return built.error();
   if (auto built = self->build_window(app, description); !built) return built.error();
-  if (auto built = self->build_view(); !built) return built.error();
+  if (auto built = self->build_view(description); !built) return built.error();
   self->connect_signals();
   self->show_and_load(description);
   return self;
@@ -121,7 +123,7 @@ Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescriptio
   return success();
 }
 
-Result<void> WebWindow::build_view() {
+Result<void> WebWindow::build_view(const WindowDescription& description) {
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,           //
                                               "web-context", setup_.context,  //
                                               "user-content-manager", content_.get(), nullptr));
@@ -131,8 +133,12 @@ Result<void> WebWindow::build_view() {
     return Error{"the web view could not be created"};
   }
   view_ = WEBKIT_WEB_VIEW(widget);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
-  gtk_container_add(GTK_CONTAINER(window_), widget);
+  harden_web_view(view_);
+  ComfortSetup comforts{description.own_origin,
+                        description.start ? std::string(description.start->href()) : "",
+                        setup_.product_name, setup_.page_actions};
+  comforts_ = std::make_unique<PageComforts>(view_, comforts);
+  gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
   state_.emplace(window_, view_);
   return success();
 }
@@ -167,6 +173,11 @@ WebWindow::~WebWindow() { channel_->detach(); }
 void WebWindow::navigate(const url::Url& target) {
   if (view_ == nullptr) return;
   webkit_web_view_load_uri(view_, std::string(target.href()).c_str());
+}
+
+void WebWindow::hand_back(const url::Url& target) {
+  if (view_ == nullptr) return;
+  load_unkept(view_, std::string(target.href()));
 }
 
 void WebWindow::focus() {

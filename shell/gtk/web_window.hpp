@@ -18,6 +18,7 @@
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
+#include "shell/gtk/page_comforts.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -34,6 +35,7 @@ struct WebViewSetup {
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
   std::function<void(const std::string& label)> on_page_committed;        // a new document
+  PageContextMenu::Actions page_actions;  // the browser, mail, saving for the page's comforts
 };
 
 class WebWindow final : public WindowTarget {
@@ -47,6 +49,7 @@ class WebWindow final : public WindowTarget {
   ~WebWindow() override;
 
   void navigate(const url::Url& target) override;
+  void hand_back(const url::Url& target) override;
   void focus() override;
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
@@ -66,7 +69,7 @@ class WebWindow final : public WindowTarget {
   // The steps of create(), in order.
   Result<void> build_content_manager(const WindowDescription& description);
   Result<void> build_window(GtkApplication* app, const WindowDescription& description);
-  Result<void> build_view();
+  Result<void> build_view(const WindowDescription& description);
   void connect_signals();
   void show_and_load(const WindowDescription& description);
 
@@ -91,6 +94,7 @@ class WebWindow final : public WindowTarget {
   std::function<void(WebWindow*)> on_destroyed_;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
+  std::unique_ptr<PageComforts> comforts_;
   std::optional<GtkWindowState> state_;
   glib::SignalConnections connections_;  // last, so that it goes first
 };

@@ -8,6 +8,8 @@ Hidden widgets, and everything inside them, are left out; a web page's
 document is read whole.
 
     accessible_text.py PID
+    accessible_text.py PID --menus    the menu bar's menus and items, open or not:
+                                      <menu title> TAB <role> TAB <item>
 """
 
 import sys
@@ -47,9 +49,22 @@ def walk(node, window: str, depth: int = 0, in_document: bool = False):
         walk(node.get_child_at_index(i), window, depth + 1, in_document)
 
 
+def walk_menus(node, menu: str, depth: int = 0):
+    if node is None or depth > 60:
+        return
+    role = node.get_role_name()
+    name = (node.get_name() or "").replace("\t", " ").strip()
+    if role in ("menu", "menu item") and name:
+        print(f"{menu}\t{role}\t{name}")
+    inner = name if role == "menu" else menu
+    for i in range(node.get_child_count()):
+        walk_menus(node.get_child_at_index(i), inner, depth + 1)
+
+
 def main():
     warnings.simplefilter("ignore", DeprecationWarning)
     pid = int(sys.argv[1])
+    menus = "--menus" in sys.argv[2:]
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -57,7 +72,9 @@ def main():
             continue
         for j in range(app.get_child_count()):
             window = app.get_child_at_index(j)
-            if window is not None:
+            if window is not None and menus:
+                walk_menus(window, "")
+            elif window is not None:
                 walk(window, window.get_name() or "")
 
 

@@ -7,9 +7,12 @@ the test's session bus:
   summary, body, actions and hints, and answered with a new id;
 - the settings portal, org.freedesktop.portal.Desktop with
   org.freedesktop.portal.Settings (Read, ReadOne, ReadAll and SettingChanged),
-  holding org.freedesktop.appearance color-scheme.
+  holding org.freedesktop.appearance color-scheme;
+- the file manager, org.freedesktop.FileManager1: every ShowItems is recorded
+  with its URIs and answered at once.
 
     desktop_services.py --log FILE [--notifications] [--portal COLOR_SCHEME]
+                        [--file-manager]
 
 Each call is appended to FILE as one JSON line. The test drives the stand-ins
 through a control interface on the same objects (org.brivane.Recorder):
@@ -73,6 +76,16 @@ PORTAL_XML = """
   <interface name="org.brivane.Recorder">
     <method name="Change">
       <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="in"/>
+    </method>
+  </interface>
+</node>"""
+
+
+FILE_MANAGER_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowItems">
+      <arg type="as" direction="in"/><arg type="s" direction="in"/>
     </method>
   </interface>
 </node>"""
@@ -173,6 +186,18 @@ class Portal:
         return GLib.Variant("u", 2) if name == "version" else None
 
 
+class FileManager:
+    PATH = "/org/freedesktop/FileManager1"
+
+    def __init__(self, record):
+        self.record = record
+
+    def call(self, connection, sender, path, interface, method, params, invocation):
+        uris, startup_id = params.unpack()
+        self.record("file-manager", method, uris=uris, startup_id=startup_id)
+        invocation.return_value(None)
+
+
 def _matches(namespace, pattern):
     return namespace == pattern or (pattern.endswith("*") and namespace.startswith(pattern[:-1]))
 
@@ -184,23 +209,25 @@ def main():
     parser.add_argument("--notifications", action="store_true")
     parser.add_argument("--portal", type=int, metavar="COLOR_SCHEME",
                         help="serve the settings portal with this color-scheme (0, 1, 2)")
+    parser.add_argument("--file-manager", action="store_true")
     args = parser.parse_args()
 
     record = Recorder(args.log)
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     services = []
+
+    def serve(name, xml, stand_in, get_property=None):
+        for iface in Gio.DBusNodeInfo.new_for_xml(xml).interfaces:
+            bus.register_object(stand_in.PATH, iface, stand_in.call, get_property, None)
+        services.append(name)
+
     if args.notifications:
-        n = Notifications(record)
-        node = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
-        for iface in node.interfaces:
-            bus.register_object(n.PATH, iface, n.call, None, None)
-        services.append("org.freedesktop.Notifications")
+        serve("org.freedesktop.Notifications", NOTIFICATIONS_XML, Notifications(record))
     if args.portal is not None:
-        p = Portal(record, args.portal)
-        node = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML)
-        for iface in node.interfaces:
-            bus.register_object(p.PATH, iface, p.call, p.get_property, None)
-        services.append("org.freedesktop.portal.Desktop")
+        portal = Portal(record, args.portal)
+        serve("org.freedesktop.portal.Desktop", PORTAL_XML, portal, portal.get_property)
+    if args.file_manager:
+        serve("org.freedesktop.FileManager1", FILE_MANAGER_XML, FileManager(record))
 
     loop = GLib.MainLoop()
     owned = set()

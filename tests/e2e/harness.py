@@ -57,9 +57,17 @@ class HarnessError(RuntimeError):
     pass
 
 
+# Every wait below is for an event; its timeout only says when to give up. A machine
+# busy with other work may take several times longer than an idle one for the same
+# event, so each timeout is stretched by this factor (BRIVANE_E2E_PATIENCE, 3 unless
+# set): a slow machine gets slower failures, never false ones.
+PATIENCE = float(os.environ.get("BRIVANE_E2E_PATIENCE", "3"))
+
+
 def wait_until(predicate: Callable[[], object], timeout: float, what: str,
                interval: float = 0.05):
     """Polls until predicate() is truthy and returns its value."""
+    timeout *= PATIENCE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -162,6 +170,15 @@ def pids_with_home(home: Path) -> list[int]:
         if b"\0" + needle in env:
             found.append(int(entry))
     return found
+
+
+def alive(pid: int) -> bool:
+    """Whether pid is a process that has not ended (a zombie has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def process_tree(root: int) -> list[int]:
@@ -729,6 +746,7 @@ class StandIn:
         """The first request matching predicate (a callable, or a path to match
         without query), received after the monotonic time ``after`` if given."""
         pred = _as_predicate(predicate)
+        timeout *= PATIENCE
         deadline = time.monotonic() + timeout
         with self._cond:
             while True:
@@ -877,13 +895,14 @@ SERVICES_SCRIPT = Path(__file__).resolve().parent / "desktop_services.py"
 
 
 class DesktopServices:
-    """The notification server and, if color_scheme is given, the settings
-    portal, as recording stand-ins (desktop_services.py) on the desktop's
-    session bus. Start it before the application, which looks for them as it
-    starts."""
+    """The notification server, the settings portal if color_scheme is given and
+    the file manager if file_manager is set, as recording stand-ins
+    (desktop_services.py) on the desktop's session bus. Start it before the
+    application, which looks for them as it starts."""
 
     def __init__(self, desktop: Desktop, procs: Processes, logs: Path, *,
-                 notifications: bool = True, color_scheme: int | None = None):
+                 notifications: bool = True, color_scheme: int | None = None,
+                 file_manager: bool = False):
         self.desktop = desktop
         self.log = logs / "desktop-services.jsonl"
         argv = ["/usr/bin/python3", str(SERVICES_SCRIPT), "--log", str(self.log)]
@@ -891,6 +910,8 @@ class DesktopServices:
             argv.append("--notifications")
         if color_scheme is not None:
             argv += ["--portal", str(color_scheme)]
+        if file_manager:
+            argv.append("--file-manager")
         self.proc = procs.spawn(argv, desktop.env, stdout=subprocess.PIPE,
                                 stderr=logs / "desktop-services.stderr")
         line = self.proc.stdout.readline().decode().strip()
@@ -1092,6 +1113,7 @@ class App:
     # Process
 
     def wait_exit(self, timeout: float = 30) -> int:
+        timeout *= PATIENCE
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -8,7 +8,7 @@ import os
 
 import pytest
 
-from harness import OTHER_ORIGIN, Response, flag_page, wait_until
+from harness import OTHER_ORIGIN, DesktopServices, Response, flag_page, wait_until
 from navigation_support import Gates
 
 # Large enough to take many reads, so that a file cut short would show.
@@ -202,3 +202,20 @@ window.__reported.then(function () {
     services.invoke(notices["b.csv"]["id"], buttons["Show in Folder"])
     wait_until(lambda: str(downloads) in opened.read_text().split(), 30, "the folder to be shown")
     assert opened.read_text().split() == [saved, str(downloads)]
+
+
+def test_show_in_folder_asks_the_file_manager_to_select_the_file(standin, desktop, procs,
+                                                                 artifacts, downloads, launch):
+    # A file manager on the bus this time, beside the notification server.
+    services = DesktopServices(desktop, procs, artifacts, file_manager=True)
+    standin.route("/a.csv", attachment(b"a\n", "a.csv"))
+    standin.route("/", flag_page("root", head=SAVE_SCRIPT, body="""
+<script>window.__reported.then(function () { save("/a.csv"); });</script>"""))
+    launch()
+
+    (notice,) = services.wait_notifications(1)
+    buttons = {label: key for key, label in notice["actions"]}
+    services.invoke(notice["id"], buttons["Show in Folder"])
+    (shown,) = wait_until(lambda: services.calls("file-manager", "ShowItems"), 30,
+                          "the file manager to be asked to show the file")
+    assert shown["uris"] == [(downloads / "a.csv").as_uri()]

@@ -26,12 +26,20 @@ height: 100%; box-sizing: border-box; font-size: 28px; }</style></head>
 const CANCEL = new Set("@CANCEL@".split(","));
 const text = document.getElementById("text");
 function report(fields) { new Image().src = "/report?" + new URLSearchParams(fields); }
+// Sent before the handler returns: the key reaches the window only once the page has
+// answered it, so the server holds this report before the window acts on the key
+// (closes, say), however busy the machine is.
+function report_now(fields) {
+  const request = new XMLHttpRequest();
+  request.open("GET", "/report?" + new URLSearchParams(fields), false);
+  try { request.send(); } catch (_) {}
+}
 document.addEventListener("keydown", (e) => {
   if (!e.ctrlKey && !e.altKey) return;
   const combo = (e.ctrlKey ? "ctrl+" : "") + (e.shiftKey ? "shift+" : "") +
                 (e.altKey ? "alt+" : "") + e.key.toLowerCase();
   if (CANCEL.has(combo)) e.preventDefault();
-  report({page: "keydown", combo, cancelled: String(e.defaultPrevented)});
+  report_now({page: "keydown", combo, cancelled: String(e.defaultPrevented)});
   setTimeout(() => report({page: "key", combo, cancelled: String(e.defaultPrevented),
                            value: text.value, start: String(text.selectionStart),
                            end: String(text.selectionEnd)}), 300);

@@ -356,8 +356,10 @@ def test_simultaneous_sign_ins_all_get_the_whole_answer(standin, ready, artifact
         f"{SIMULTANEOUS} requests sent and all answered in {done - started:.3f} s\n")
     # The window is handed every token; a load that a newer one overtakes is
     # dropped by the web engine, so only some reach the stand-in, and the last
-    # of them does.
-    time.sleep(SETTLE)
+    # of them does: wait for that one before the next sign-in overtakes it too.
+    last = hand_back_target(tokens[-1])
+    standin.wait_for(lambda r: r.path == "/" and r.target == last, 60,
+                     what="the last of the simultaneous hand-backs")
     sign_in(standin, get("/?token=after-many"), "after-many")
     loads = hand_backs(standin)
     assert loads[-1] == hand_back_target("after-many")

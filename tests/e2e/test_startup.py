@@ -8,7 +8,7 @@ import uuid
 
 import pytest
 
-from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page
+from harness import ORIGIN, OTHER_ORIGIN, Response, alive, flag_page
 
 
 def centred(start: int, length: int, size: int) -> int:
@@ -152,17 +152,9 @@ def test_closing_the_window_ends_the_process_with_status_0(standin, desktop, app
     assert desktop.find_windows() == []
     # The web engine's processes go with it.
     deadline = time.monotonic() + 30
-    while time.monotonic() < deadline and any(_alive(p) for p in tree):
+    while time.monotonic() < deadline and any(alive(p) for p in tree):
         time.sleep(0.1)
-    assert [p for p in tree if _alive(p)] == []
-
-
-def _alive(pid: int) -> bool:
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
+    assert [p for p in tree if alive(p)] == []
 
 
 def test_cookies_and_local_storage_survive_a_restart(standin, home, launch):

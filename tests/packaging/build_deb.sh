@@ -16,8 +16,8 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 [[ -n $origin ]] && args+=("-DBRIVANE_WEB_ORIGIN=$origin")
 
 cmake -S "$source_dir" -B "$build_dir" "${args[@]}" >&2
-# The program and the documents the package installs beside it.
-cmake --build "$build_dir" --target brivane brivane_debian_docs -- -j"${BRIVANE_JOBS:-2}" >&2
+# The program, its translations and the documents the package installs beside it.
+cmake --build "$build_dir" --target brivane brivane_debian_docs brivane_translations brivane_desktop_files -- -j"${BRIVANE_JOBS:-2}" >&2
 rm -f "$build_dir"/brivane-desktop_*.deb
 (cd "$build_dir" && cpack -G DEB >&2)
 ls "$build_dir"/brivane-desktop_*.deb

@@ -28,6 +28,7 @@ EXPECTED_FILES = [
     "usr/bin/brivane",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    "usr/share/locale/fr/LC_MESSAGES/brivane-desktop.mo",
     f"usr/share/icons/hicolor/32x32/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
@@ -132,8 +133,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(fields["Package"], "brivane-desktop")
         self.assertEqual(fields["Version"], "0.1.0")
         self.assertEqual(fields["Section"], "web")
-        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0"):
-            self.assertIn(library, fields["Depends"])
+        depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
+        for package in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0",
+                        # the web content sandbox
+                        "bubblewrap", "xdg-dbus-proxy"):
+            self.assertIn(package, depends)
 
         root = os.path.join(self.dir, "root")
         run("dpkg-deb", "-x", deb, root)

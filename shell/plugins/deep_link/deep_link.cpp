@@ -1,16 +1,14 @@
 #include "shell/plugins/deep_link/deep_link.hpp"
 
-#include <gio/gio.h>
-
 #include "shell/core/app.hpp"
 #include "shell/core/commands.hpp"
-#include "shell/glib/glib_ptr.hpp"
 #include "url/url.hpp"
 
 namespace shell::plugins {
 
 Result<void> DeepLink::initialize(App& app, const nlohmann::json* settings) {
   application_id_ = app.context().identifier;
+  launcher_ = &app.launcher();
   schemes_.clear();
   if (settings == nullptr || !settings->is_object()) return success();
   auto desktop = settings->find("desktop");
@@ -26,13 +24,10 @@ Result<void> DeepLink::initialize(App& app, const nlohmann::json* settings) {
 }
 
 Result<void> DeepLink::register_all() const {
-  const std::string own = application_id_ + ".desktop";
+  if (launcher_ == nullptr) return Error{"deep-link: the plug-in is not started"};
   for (const auto& scheme : schemes_) {
-    const std::string type = "x-scheme-handler/" + scheme;
-    const glib::GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type(type.c_str(), FALSE));
-    const bool ours = handler && own == g_app_info_get_id(handler.get());
-    if (!ours) {
-      return Error{"links of the scheme \"" + scheme + "\" are not sent to " + own};
+    if (!launcher_->handles_scheme(scheme, application_id_)) {
+      return Error{"links of the scheme \"" + scheme + "\" are not sent to " + application_id_};
     }
   }
   return success();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/core/launcher.hpp"
 #include "shell/core/plugin.hpp"
 #include "shell/core/result.hpp"
 
@@ -25,9 +26,9 @@ class DeepLink final : public Plugin {
 
   const std::vector<std::string>& schemes() const { return schemes_; }
 
-  // Checks that the desktop sends this application's schemes to it. On Linux the
-  // installed desktop entry declares them; this reports an error where it does not,
-  // and changes no setting of the user's.
+  // Checks, through the backend's launcher, that the desktop sends this application's
+  // schemes to it. On Linux the installed desktop entry declares them; this reports an
+  // error where it does not, and changes no setting of the user's.
   Result<void> register_all() const;
 
   // A copy of the last batch of links (their serializations), or nothing before the
@@ -40,6 +41,7 @@ class DeepLink final : public Plugin {
 
  private:
   std::string application_id_;
+  Launcher* launcher_ = nullptr;  // the application's, from initialize
   std::vector<std::string> schemes_;
   mutable std::mutex mutex_;
   std::optional<std::vector<std::string>> current_;  // guarded by mutex_

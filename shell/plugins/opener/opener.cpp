@@ -1,39 +1,19 @@
 #include "shell/plugins/opener/opener.hpp"
 
-#include <gio/gio.h>
+#include <sys/stat.h>
 
-#include <memory>
+#include <utility>
 
+#include "shell/core/app.hpp"
 #include "shell/core/commands.hpp"
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
-#include "shell/glib/glib_ptr.hpp"
 #include "shell/plugins/opener/link_click_script.hpp"
+#include "url/url.hpp"
 
 namespace shell::plugins {
 namespace {
-
-struct Pending {
-  Opener::Done done;
-};
-
-void finish(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  (void)source;
-  GError* raw_error = nullptr;
-  const bool ok = g_app_info_launch_default_for_uri_finish(result, &raw_error);
-  const glib::GErrorPtr error(raw_error);
-  Result<void> outcome = success();
-  if (!ok) {
-    outcome = Error{error ? error->message : "the URL could not be opened"};
-  }
-  if (pending->done) pending->done(std::move(outcome));
-}
-
-void launch(const std::string& uri, Opener::Done done) {
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, finish,
-                                          new Pending{std::move(done)});
-}
 
 void reply_with(const Reply& reply, Result<void> outcome) {
   if (outcome) {
@@ -43,46 +23,72 @@ void reply_with(const Reply& reply, Result<void> outcome) {
   }
 }
 
+// `text` with every `secret` in it replaced: a desktop's error may quote the link or
+// path it was given, which the diagnostics never carry.
+std::string without(std::string text, std::string_view secret, std::string_view stand_in) {
+  if (secret.empty()) return text;
+  for (std::size_t at = text.find(secret); at != std::string::npos;
+       at = text.find(secret, at + stand_in.size())) {
+    text.replace(at, secret.size(), stand_in);
+  }
+  return text;
+}
+
+// Reports the outcome to the diagnostics, then to `done`.
+Opener::Done reporting(std::string what, std::string secret, Opener::Done done) {
+  return [what = std::move(what), secret = std::move(secret),
+          done = std::move(done)](Result<void> outcome) {
+    if (outcome) {
+      diagnose("opener: " + what + ": done");
+    } else {
+      diagnose("opener: " + what + ": " + without(outcome.error().message, secret, "…"));
+    }
+    if (done) done(std::move(outcome));
+  };
+}
+
+std::string scheme_of(const std::string& target) {
+  auto parsed = url::parse(target);
+  return parsed ? std::string(parsed->scheme()) : std::string("unreadable");
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
-Opener::Opener() : launch_(launch) {}
+Result<void> Opener::initialize(App& app, const nlohmann::json*) {
+  launcher_ = &app.launcher();
+  return success();
+}
 
 std::vector<std::string> Opener::page_scripts(const page_channel::Names& channel) const {
   return {"(" + std::string(kLinkClickScript) + ")(" +
           nlohmann::json(channel.shell_function).dump() + ");"};
 }
 
-void Opener::open_url(const std::string& target, Done done) { launch_(target, std::move(done)); }
+void Opener::open_url(const std::string& target, Done done) {
+  auto report = reporting("opening a " + scheme_of(target) + " link", target, std::move(done));
+  if (launcher_ == nullptr) {
+    report(Error{"the opener is not started"});
+    return;
+  }
+  launcher_->open_uri(target, std::move(report));
+}
 
 void Opener::reveal_item_in_dir(const std::string& path, Done done) {
-  if (path.empty() || !g_path_is_absolute(path.c_str()) ||
-      !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-    if (done) done(Error{"no such file: " + path});
+  auto report = reporting("showing a file in its folder", path, std::move(done));
+  if (path.empty() || path.front() != '/' || !exists(path)) {
+    report(Error{"no such file: " + path});
     return;
   }
-  // The freedesktop file manager interface selects the item; without a file
-  // manager on the bus, open the containing folder instead.
-  const glib::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!uri) {
-    if (done) done(Error{"not a file path: " + path});
+  if (launcher_ == nullptr) {
+    report(Error{"the opener is not started"});
     return;
   }
-  const std::string file_uri(uri.get());
-  const glib::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (bus) {
-    const gchar* uris[] = {file_uri.c_str(), nullptr};
-    const glib::GVariantPtr reply(g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
-    if (reply) {
-      if (done) done(success());
-      return;
-    }
-  }
-  const glib::GCharPtr folder(g_path_get_dirname(path.c_str()));
-  const glib::GCharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
-  launch_(folder_uri ? std::string(folder_uri.get()) : file_uri, std::move(done));
+  launcher_->reveal_file(path, std::move(report));
 }
 
 void Opener::add_commands(CommandTable& table) {

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "tests/unit/support/fake_launcher.hpp"
+
 namespace shell {
 namespace {
 
@@ -15,6 +17,7 @@ class EmptyApp final : public App {
   EventBus& events() override { return events_; }
   Plugin* plugin(std::string_view) const override { return nullptr; }
   std::shared_ptr<MainDispatcher> dispatcher() const override { return nullptr; }
+  Launcher& launcher() override { return launcher_; }
   Result<WindowHandle> create_window(const WindowDescription&) override {
     return Error{"the system refused to create the window"};
   }
@@ -23,6 +26,7 @@ class EmptyApp final : public App {
  private:
   Context context_;
   EventBus events_;
+  testing_support::FakeLauncher launcher_;
 };
 
 TEST(RunSetupHook, ASucceedingHookRunsOnceAndReturns) {

@@ -97,6 +97,52 @@ TEST_F(DownloadsTest, OwnPagesSaveUnderAFreeName) {
   }
 }
 
+TEST_F(DownloadsTest, AChosenFileIsWrittenThereAndReplacedOnlyWhenTheUserSaidSo) {
+  const fs::path chosen_folder = home_ / "Pictures";
+  struct Case {
+    const char* what;
+    DownloadSource source;
+    bool existed;  // a file at the chosen path before
+    bool replace;  // the dialog's confirmation
+    std::set<std::string> left;  // in the chosen folder afterwards
+    const char* chosen_holds;    // nullptr: nothing written
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"new file", {kOwn, kPage, kFile}, false, false, {"logo.png"}, "the download"},
+      {"confirmed replace", {kOwn, kPage, kFile}, true, true, {"logo.png"}, "the download"},
+      // It appeared after the dialog asked nothing: it stays, the download takes a free name.
+      {"appeared meanwhile", {kOwn, kPage, kFile}, true, false, {"logo.png", "logo (1).png"},
+       "the user's own"},
+      {"another origin's image", {kOwn, kPage, "https://cdn.example.org/logo.png"}, false, true,
+       {}, nullptr},
+      {"another origin's page", {kOwn, "https://other.example.org/", kFile}, true, true,
+       {"logo.png"}, "the user's own"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    fs::remove_all(chosen_folder);
+    fs::create_directories(chosen_folder);
+    const fs::path chosen = chosen_folder / "logo.png";
+    if (c.existed) write(chosen, "the user's own");
+    Downloads core(kPrefix);
+    const auto id = core.started();
+    const auto destination = core.chosen_destination(id, c.source, chosen.string(), c.replace);
+    if (destination.write_to) {
+      EXPECT_EQ(fs::path(*destination.write_to).parent_path().parent_path(), chosen_folder)
+          << c.what;
+      write(*destination.write_to, "the download");
+    } else {
+      (void)core.failed(id, "");
+    }
+    (void)core.finished(id);
+    EXPECT_EQ(names_in(chosen_folder), c.left) << c.what;
+    if (c.chosen_holds != nullptr) {
+      EXPECT_EQ(read(chosen), c.chosen_holds) << c.what;
+    }
+  }
+}
+
 TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
   struct Case {
     const char* what;

@@ -1,9 +1,12 @@
 #include "shell/core/error_page.hpp"
 
+#include <map>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "shell/core/translate.hpp"
 
 namespace shell {
 namespace {
@@ -87,6 +90,31 @@ TEST(FailureReason, EachFailureSaysSomethingOfItsOwn) {
   std::set<std::string_view> reasons;
   for (auto failure : all) reasons.insert(failure_reason(failure));
   EXPECT_EQ(reasons.size(), std::size(all));
+}
+
+const char* french(const char* message) {
+  static const std::map<std::string, std::string> texts{
+      {"en", "fr"},
+      {"{product} can't reach {host}", "{product} ne peut pas joindre {host}"},
+      {"Retry", "Réessayer"},
+  };
+  const auto found = texts.find(message);
+  return found != texts.end() ? found->second.c_str() : message;
+}
+
+TEST(ErrorPageHtml, ItsLanguageIsTheCataloguesOwn) {
+  const ErrorPage page{"Brivane", "https://app.brivane.com/", "app.brivane.com",
+                       LoadFailure::kRefused, ""};
+  const std::string english = error_page_html(page);
+  set_translator({french, nullptr});
+  const std::string translated = error_page_html(page);
+  set_translator({});
+  EXPECT_NE(english.find("<html lang=\"en\">"), std::string::npos) << english;
+  EXPECT_NE(translated.find("<html lang=\"fr\">"), std::string::npos) << translated;
+  EXPECT_NE(translated.find("<h1>Brivane ne peut pas joindre app.brivane.com</h1>"),
+            std::string::npos)
+      << translated;
+  EXPECT_NE(translated.find(">Réessayer</button>"), std::string::npos) << translated;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/core/linux_menu.hpp"
 
 namespace shell {
 namespace {
@@ -33,10 +32,14 @@ TEST(ParseAccelerator, ReadsTheLinuxMenuSyntax) {
   for (const auto& c : cases) EXPECT_EQ(parse_accelerator(c.text), c.expected) << c.text;
 }
 
-TEST(WindowFirstKeys, AreTheLinuxMenusBackAndForward) {
-  EXPECT_EQ(window_first_keys().size(), linux_accelerators_before_page().size())
-      << "every accelerator the menu puts before the page must be understood";
-  EXPECT_EQ(window_first_keys(), (std::vector<WindowKey>{{"Left", kAlt}, {"Right", kAlt}}));
+// Back and Forward, as the Linux menu names them.
+const std::vector<std::string> kBackForward = {"<Alt>Left", "<Alt>Right"};
+
+TEST(WindowFirstKeys, AreTheAcceleratorsThatParse) {
+  EXPECT_EQ(window_first_keys(kBackForward),
+            (std::vector<WindowKey>{{"Left", kAlt}, {"Right", kAlt}}));
+  const std::vector<std::string> mixed = {"<Alt>Left", "<Super>x", "F11"};
+  EXPECT_EQ(window_first_keys(mixed), (std::vector<WindowKey>{{"Left", kAlt}, {"F11", {}}}));
 }
 
 TEST(KeyOrder, ThePageGoesFirstExceptForBackForwardAndAPageThatDoesNotAnswer) {
@@ -60,7 +63,8 @@ TEST(KeyOrder, ThePageGoesFirstExceptForBackForwardAndAPageThatDoesNotAnswer) {
       {"any key to a page that does not answer", {"a", {}, false}, O::kWindowFirst},
       {"a key with no name", {"", {}, true}, O::kPageFirst},
   };
-  for (const auto& c : cases) EXPECT_EQ(key_order(c.press), c.expected) << c.what;
+  const auto window_first = window_first_keys(kBackForward);
+  for (const auto& c : cases) EXPECT_EQ(key_order(c.press, window_first), c.expected) << c.what;
 }
 
 TEST(MouseButtonNavigation, SideButtonsWalkTheHistory) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/core/platform.hpp"
+
 namespace shell {
 namespace {
 
@@ -40,8 +42,10 @@ TEST(PrepareProcessDeathTest, ReopensClosedStandardDescriptorsAndNamesTheThread)
         pthread_getname_np(pthread_self(), name, sizeof name);
         struct sigaction pipe_action {};
         sigaction(SIGPIPE, nullptr, &pipe_action);
-        const bool ok = ::fcntl(STDIN_FILENO, F_GETFD) != -1 && std::strcmp(name, "main") == 0 &&
-                        pipe_action.sa_handler == SIG_IGN;
+        // Where the system has no call for it, the thread keeps the program's name.
+        const bool named = std::strcmp(name, "main") == 0;
+        const bool ok = ::fcntl(STDIN_FILENO, F_GETFD) != -1 &&
+                        named == platform::names_threads() && pipe_action.sa_handler == SIG_IGN;
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -9,6 +9,7 @@
 #include "shell/core/page_channel.hpp"
 #include "shell/core/permissions.hpp"
 #include "shell/core/request_bounds.hpp"
+#include "tests/unit/support/fake_launcher.hpp"
 #include "tests/unit/support/fake_window_state.hpp"
 
 namespace shell {
@@ -56,6 +57,7 @@ class Backend final : public Runtime {
     return Error{"no windows here"};
   }
   void exit() override {}
+  Launcher& launcher() override { return launcher_; }
 
   WindowState* window_state(std::string_view label) override {
     queries.push_back(std::string(label));
@@ -84,6 +86,9 @@ class Backend final : public Runtime {
   std::vector<std::string> queries;
   testing::FakeWindowState main_window;
   std::vector<std::string> delivered;
+
+ private:
+  testing_support::FakeLauncher launcher_;
 };
 
 constexpr char kLocal[] = "brivane-local://localhost/index.html";

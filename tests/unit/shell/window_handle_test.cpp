@@ -24,12 +24,16 @@ TEST(WindowHandle, RequestsFromOtherThreadsRunOnTheMainThreadInOrder) {
   FakeWindow fake;
   const WindowHandle handle = fake.handle();
   // Two threads at once: each one's requests keep their order, whatever the
-  // interleaving between them.
+  // interleaving between them; hand-back loads keep their place among the others.
   const auto make = [&](const std::string& prefix, bool focus) {
     return std::thread([&handle, prefix, focus] {
       for (int i = 0; i < 200; ++i) {
         const std::string target = "http://127.0.0.1/" + prefix + std::to_string(i);
-        handle.navigate(must_parse(target.c_str()));
+        if (focus || i % 2 == 0) {
+          handle.navigate(must_parse(target.c_str()));
+        } else {
+          handle.hand_back(must_parse(target.c_str()));
+        }
         if (focus) handle.focus();
       }
     });
@@ -43,7 +47,8 @@ TEST(WindowHandle, RequestsFromOtherThreadsRunOnTheMainThreadInOrder) {
   for (int i = 0; i < 200; ++i) {
     expected_first.push_back("navigate http://127.0.0.1/a/" + std::to_string(i));
     expected_first.push_back("focus");
-    expected_second.push_back("navigate http://127.0.0.1/b/" + std::to_string(i));
+    expected_second.push_back((i % 2 == 0 ? "navigate" : "hand_back") +
+                              std::string(" http://127.0.0.1/b/") + std::to_string(i));
   }
   fake.dispatcher->flush();
   std::vector<std::string> got_first;

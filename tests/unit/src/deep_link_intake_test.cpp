@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "shell/plugins/deep_link/deep_link.hpp"
 #include "tests/unit/support/fake_app.hpp"
 #include "tests/unit/support/fake_window.hpp"
+#include "tests/unit/support/recorded_diagnostics.hpp"
 
 namespace brivane {
 namespace {
@@ -18,7 +21,7 @@ using testing_support::FakeApp;
 using testing_support::FakeWindow;
 
 const std::string kHandBack =
-    std::string("navigate ") + BRIVANE_TEST_ORIGIN_TEXT + "/?desktopToken=";
+    std::string("hand_back ") + BRIVANE_TEST_ORIGIN_TEXT + "/?desktopToken=";
 
 // What the window was asked to do for one delivery made on the main thread.
 std::vector<std::string> deliver(std::string_view payload) {
@@ -129,6 +132,40 @@ TEST(DeepLinkPlugin, RaisesTheEventBeforeReplacingTheCurrentLinks) {
   EXPECT_EQ(current_during, std::nullopt);
   EXPECT_EQ(plugin->get_current(),
             (std::vector<std::string>{"brivane://auth?token=a", "brivane:x"}));
+}
+
+TEST(DeepLinkIntake, ReportsWhetherTheDesktopSendsEachSchemeHere) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schemes;
+    std::set<std::string> sent_here;
+    std::string diagnostic;
+  };
+  const Case cases[] = {
+      {"every scheme sent here",
+       {"brivane", "brivane-beta"},
+       {"brivane", "brivane-beta"},
+       "deep links: the desktop sends the application's links to it"},
+      {"one sent elsewhere",
+       {"brivane", "brivane-beta"},
+       {"brivane"},
+       "deep links: links of the scheme \"brivane-beta\" are not sent to com.example.app"},
+      {"no schemes", {}, {}, "deep links: the desktop sends the application's links to it"},
+  };
+  for (const auto& c : cases) {
+    FakeApp app;
+    app.mutable_context().identifier = "com.example.app";
+    app.fake_launcher.handler = "com.example.app";
+    app.fake_launcher.handled = c.sent_here;
+    auto plugin = std::make_unique<shell::plugins::DeepLink>();
+    const nlohmann::json settings = {{"desktop", {{"schemes", c.schemes}}}};
+    ASSERT_TRUE(plugin->initialize(app, &settings)) << c.what;
+    app.add(std::move(plugin));
+    testing_support::RecordedDiagnostics diagnostics;
+    FakeWindow fake;
+    fake.dispatcher->run_sync([&] { install_deep_link_intake(app, fake.handle()); });
+    EXPECT_EQ(diagnostics.messages, std::vector<std::string>{c.diagnostic}) << c.what;
+  }
 }
 
 TEST(DeepLinkPlugin, ReadsItsSchemesFromItsSettings) {

@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 const std::string kOrigin = BRIVANE_TEST_ORIGIN_TEXT;
 
 std::string navigation_to(std::string_view encoded_token) {
-  return "navigate " + kOrigin + "/?desktopToken=" + std::string(encoded_token);
+  return "hand_back " + kOrigin + "/?desktopToken=" + std::string(encoded_token);
 }
 
 struct EncodingCase {

@@ -13,17 +13,12 @@
 namespace brivane {
 namespace {
 
-struct Recorded {
-  std::vector<std::string> opened;
-};
-
-// An application whose opener records what it is asked to open, and fails.
-void add_recording_opener(testing_support::FakeApp& app, Recorded& recorded) {
-  app.add(std::make_unique<shell::plugins::Opener>(
-      [&recorded](const std::string& uri, shell::plugins::Opener::Done done) {
-        recorded.opened.push_back(uri);
-        if (done) done(shell::Error{"no default browser"});
-      }));
+// An application with an opener; its launcher records what it is asked to open, and
+// fails.
+void add_recording_opener(testing_support::FakeApp& app) {
+  auto opener = std::make_unique<shell::plugins::Opener>();
+  ASSERT_TRUE(opener->initialize(app, nullptr));
+  app.add(std::move(opener));
 }
 
 struct PolicyCase {
@@ -85,34 +80,33 @@ TEST(AllowNavigation, DivertsExactlyTheUrlsHoldingAMarker) {
        nullptr},
   };
   for (const auto& c : cases) {
-    Recorded recorded;
     testing_support::FakeApp app;
-    add_recording_opener(app, recorded);
+    add_recording_opener(app);
     LaunchRateBound launches;
     auto target = url::parse(c.input);
     ASSERT_TRUE(target.has_value()) << c.what;
     EXPECT_EQ(allow_navigation(app, launches, *target, kOwnPage), !c.diverted) << c.what;
     std::vector<std::string> expected;
     if (c.opened != nullptr) expected.push_back(*c.opened ? c.opened : std::string(target->href()));
-    EXPECT_EQ(recorded.opened, expected) << c.what;
+    EXPECT_EQ(app.fake_launcher.opened, expected) << c.what;
   }
 }
 
 TEST(AllowNavigation, ABurstOfDiversionsOpensTheBrowserOnlyAFewTimes) {
   // Thirty frames on a sign-in host, then thirty distinct sign-in URLs, at once:
   // every navigation is cancelled, few reach the browser.
-  Recorded recorded;
   testing_support::FakeApp app;
-  add_recording_opener(app, recorded);
+  add_recording_opener(app);
   LaunchRateBound launches;
   const auto frame = url::parse("https://accounts.google.com/frame");
   for (int i = 0; i < 30; ++i) EXPECT_FALSE(allow_navigation(app, launches, *frame, kOwnPage));
-  EXPECT_EQ(recorded.opened, (std::vector<std::string>{"https://accounts.google.com/frame"}));
+  EXPECT_EQ(app.fake_launcher.opened,
+            (std::vector<std::string>{"https://accounts.google.com/frame"}));
   for (int i = 0; i < 30; ++i) {
     const auto other = url::parse("https://appleid.apple.com/?n=" + std::to_string(i));
     EXPECT_FALSE(allow_navigation(app, launches, *other, kOwnPage));
   }
-  EXPECT_EQ(recorded.opened.size(), LaunchRateBound::Limits{}.burst);
+  EXPECT_EQ(app.fake_launcher.opened.size(), LaunchRateBound::Limits{}.burst);
   // The web application's own pages are never held back by the bound.
   EXPECT_TRUE(allow_navigation(app, launches, *url::parse(kOrigin + "/"), kOwnPage));
 }
@@ -133,24 +127,22 @@ TEST(AllowNavigation, WhoAskedDecidesWhetherTheBrowserOpens) {
       {"a page of another origin without the user opens nothing", {false, false}, 6, 0},
   };
   for (const auto& c : cases) {
-    Recorded recorded;
     testing_support::FakeApp app;
-    add_recording_opener(app, recorded);
+    add_recording_opener(app);
     LaunchRateBound launches;
     for (int i = 0; i < c.asks; ++i) {
       const auto target = url::parse("https://accounts.google.com/?n=" + std::to_string(i));
       EXPECT_FALSE(allow_navigation(app, launches, *target, c.asker)) << c.what;
     }
-    EXPECT_EQ(recorded.opened.size(), c.opened) << c.what;
+    EXPECT_EQ(app.fake_launcher.opened.size(), c.opened) << c.what;
   }
   // Whoever asks, only web links are handed to the desktop.
-  Recorded recorded;
   testing_support::FakeApp app;
-  add_recording_opener(app, recorded);
+  add_recording_opener(app);
   LaunchRateBound launches;
   EXPECT_FALSE(
       allow_navigation(app, launches, *url::parse("evilscheme://x/desktop-login"), {true, true}));
-  EXPECT_TRUE(recorded.opened.empty());
+  EXPECT_TRUE(app.fake_launcher.opened.empty());
 }
 
 TEST(DiversionMarker, TestsTheMarkersInOrder) {

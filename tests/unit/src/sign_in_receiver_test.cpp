@@ -562,7 +562,7 @@ TEST(SignInReceiverTest, HandsTheTokenBackToTheMainWindowBeforeAnswering) {
   EXPECT_EQ(client.read_all().bytes, kResponse);
   fake.dispatcher->flush();
   EXPECT_THAT(fake.window.calls(),
-              ElementsAre("navigate " BRIVANE_TEST_ORIGIN_TEXT "/?desktopToken=a%20b%2F", "focus"));
+              ElementsAre("hand_back " BRIVANE_TEST_ORIGIN_TEXT "/?desktopToken=a%20b%2F", "focus"));
   EXPECT_TRUE(fake.window.all_on_main_thread());
 }
 

@@ -1,5 +1,6 @@
-// A shell::App without a backend: plug-ins, events and a context, and windows that
-// are refused unless a test hands one in. It notes which plug-ins were looked up.
+// A shell::App without a backend: plug-ins, events, a context and a launcher that only
+// takes notes, and windows that are refused unless a test hands one in. It notes which
+// plug-ins were looked up.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "shell/core/app.hpp"
 #include "shell/core/plugin.hpp"
+#include "tests/unit/support/fake_launcher.hpp"
 
 namespace testing_support {
 
@@ -25,6 +27,7 @@ class FakeApp final : public shell::App {
     return plugins_.find(name);
   }
   std::shared_ptr<shell::MainDispatcher> dispatcher() const override { return nullptr; }
+  shell::Launcher& launcher() override { return fake_launcher; }
   shell::Result<shell::WindowHandle> create_window(const shell::WindowDescription&) override {
     ++windows_asked;
     if (window) return *window;
@@ -34,6 +37,7 @@ class FakeApp final : public shell::App {
 
   std::optional<shell::WindowHandle> window;  // what create_window answers, if set
   int windows_asked = 0;
+  FakeLauncher fake_launcher;
   mutable std::vector<std::string> plugins_asked;
 
  private:

@@ -87,6 +87,9 @@ class RecordingWindow : public shell::WindowTarget {
   void navigate(const url::Url& target) override {
     record("navigate " + std::string(target.href()));
   }
+  void hand_back(const url::Url& target) override {
+    record("hand_back " + std::string(target.href()));
+  }
   void focus() override { record("focus"); }
 
   std::vector<std::string> calls() const {

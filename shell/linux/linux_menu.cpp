@@ -1,7 +1,9 @@
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
 #include <array>
 #include <utility>
+
+#include "shell/core/translate.hpp"
 
 namespace shell {
 
@@ -47,9 +49,9 @@ std::vector<LinuxMenuItem> linux_view_additions() {
                          std::move(alternates)};
   };
   return {
-      item("Reload", kActionReload, "<Primary>r", {"F5"}),
-      item("Back", kActionGoBack, std::string(kBackKey)),
-      item("Forward", kActionGoForward, std::string(kForwardKey)),
+      item(tr("Reload"), kActionReload, "<Primary>r", {"F5"}),
+      item(tr("Back"), kActionGoBack, std::string(kBackKey)),
+      item(tr("Forward"), kActionGoForward, std::string(kForwardKey)),
   };
 }
 
@@ -92,7 +94,7 @@ std::optional<std::string> linux_accelerator(const MenuItem& item) {
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
   std::vector<LinuxSubmenu> linux_bar;
   for (const auto& menu : bar.menus) {
-    LinuxSubmenu submenu{gtk_label(menu->title), {{}}};
+    LinuxSubmenu submenu{gtk_label(translated_title(menu->title)), {{}}};
     for (const auto& item : menu->items) {
       if (item.kind == MenuItemKind::kSeparator) {
         if (!submenu.sections.back().empty()) submenu.sections.emplace_back();
@@ -102,8 +104,8 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
       if (item.kind != MenuItemKind::kStandard) continue;
       auto action = linux_action(item.action);
       if (!action) continue;
-      submenu.sections.back().push_back(
-          LinuxMenuItem{gtk_label(item.title), action->detailed(), linux_accelerator(item)});
+      submenu.sections.back().push_back(LinuxMenuItem{gtk_label(translated_title(item.title)),
+                                                      action->detailed(), linux_accelerator(item)});
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
     if (menu->title == kViewMenu) submenu.sections.push_back(linux_view_additions());

@@ -1,10 +1,15 @@
-#include "shell/core/linux_menu.hpp"
+#include "shell/linux/linux_menu.hpp"
 
+#include "shell/core/key_routing.hpp"
+
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "shell/core/translate.hpp"
 
 namespace shell {
 namespace {
@@ -114,6 +119,56 @@ TEST(LinuxMenuBar, NamesKeepTheirAmpersandsAndUnderscores) {
   EXPECT_EQ(bar[0].label, "A&B__C");
   EXPECT_EQ(bar[0].sections[0][0].label, "About A&B__C");
   EXPECT_EQ(bar[0].sections[2][0].label, "Quit A&B__C");
+}
+
+// A catalogue of a few texts: the rest stays English, as gettext leaves a message
+// its catalogue lacks.
+const char* catalogue(const char* message) {
+  static const std::map<std::string, std::string> texts{
+      {"File", "Fichier"},
+      {"C&lose Window", "&Fermer la fenêtre"},
+      {"About %s", "À propos de %s"},
+      {"Quit %s", "%s, quitter"},
+      {"Reload", "Recharger"},
+      {"View", "Affichage"},
+  };
+  const auto found = texts.find(message);
+  return found != texts.end() ? found->second.c_str() : message;
+}
+
+TEST(LinuxMenuBar, TranslatesTheLabelsNotTheModel) {
+  set_translator({catalogue, nullptr});
+  const auto model = default_menu("A&B_C");
+  const auto bar = linux_menu_bar(model);
+  const auto second = translated_title("About Zed");
+  set_translator({});
+  // The name goes where the translation puts it, escaped as in English.
+  EXPECT_EQ(bar[0].label, "A&B__C");
+  EXPECT_EQ(bar[0].sections[0][0].label, "À propos de A&B__C");
+  EXPECT_EQ(bar[0].sections[2][0].label, "A&B__C, quitter");
+  EXPECT_EQ(bar[0].sections[1][0].label, "Hide A&B__C");
+  EXPECT_EQ(bar[1].label, "Fichier");
+  EXPECT_EQ(bar[1].sections[0][0].label, "Fermer la fenêtre");
+  EXPECT_EQ(bar[2].label, "Edit");
+  // The Linux additions still go under View, whatever its label.
+  EXPECT_EQ(bar[3].label, "Affichage");
+  EXPECT_EQ(bar[3].sections.at(1).at(0).label, "Recharger");
+  EXPECT_EQ(second, "À propos de Zed");
+  // The model keeps the English titles, the message ids.
+  EXPECT_EQ(model.menus[1]->title, "File");
+  EXPECT_EQ(model.menus[1]->items[0].title, "C&lose Window");
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST(LinuxMenuBar, EveryKeyItPutsBeforeThePageIsUnderstood) {
+  const auto accelerators = linux_accelerators_before_page();
+  ASSERT_FALSE(accelerators.empty());
+  EXPECT_EQ(window_first_keys(accelerators).size(), accelerators.size());
 }
 
 }  // namespace

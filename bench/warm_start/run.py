@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""Cold and warm starts of the application against a plain WebKitGTK window
+with the default cache model, on a realistic stand-in web application
+(webapp.py: an index page to revalidate, a 3 MB script, a 400 KB style sheet,
+a font and ten images marked immutable, each response delayed, about 2 MB/s).
+
+Under one Xvfb + openbox + D-Bus session, for each delay, several rounds; in
+each round the two programs take turns (which goes first alternates), and
+each makes a cold start (its website data and cache removed) then warm
+starts. Measured for every start:
+
+  - time from exec to the index page's load event reaching the stand-in;
+  - requests and bytes the stand-in served up to then;
+  - the PSS of the process tree once loaded;
+and on the last warm start of each round, Back from a second page: whether
+the page came from the back/forward cache (pageshow persisted), how long it
+took in the page, and how many requests it made.
+
+Prints medians and the ratios application / plain window. Runs by hand:
+
+  bench/warm_start/run.py --app build/default/src/brivane-e2e \\
+                          --baseline build/default/bench/startup/bench_startup_baseline
+"""
+
+import argparse
+import json
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(HERE))
+import harness  # noqa: E402
+import webapp  # noqa: E402
+
+RECEIVER_PORT = 47291  # the application's sign-in receiver; must be free between runs
+
+
+class Runner:
+    def __init__(self, desktop, procs, app, home, logs, settle, pristine):
+        self.desktop, self.procs, self.app = desktop, procs, app
+        self.home, self.logs, self.settle = home, logs, settle
+        self.count = 0
+        self.pristine = pristine
+
+    def forget_everything(self):
+        """A cold start: both programs' website data and caches removed."""
+        for folder in (self.home.data, self.home.cache):
+            for entry in folder.iterdir():
+                if entry not in self.pristine:
+                    shutil.rmtree(entry, ignore_errors=True)
+
+    def once(self, argv, title, back=False):
+        self.count += 1
+        name = f"run-{self.count:03d}"
+        harness.wait_until(lambda: harness.free_port(RECEIVER_PORT), 30,
+                           "the receiver port to be free")
+        self.app.clear()
+        started = time.monotonic()
+        proc = self.procs.spawn(argv, self.desktop.env,
+                                stdout=self.logs / f"{name}.stdout",
+                                stderr=self.logs / f"{name}.stderr")
+        result = {}
+        try:
+            loaded, _ = self.app.wait_report(
+                lambda d: d["page"] == "index" and d["event"] == "load", 120, after=started)
+            served = [s for s in self.app.served() if s.time <= loaded]
+            result.update(load_ms=(loaded - started) * 1000, requests=len(served),
+                          bytes=sum(s.bytes for s in served),
+                          revalidated=sum(1 for s in served if s.status == 304))
+            windows = harness.wait_until(
+                lambda: self.desktop.find_windows(f"^{title}$", pid=proc.pid), 60,
+                f"the window {title!r}")
+            time.sleep(self.settle)
+            tree = harness.process_tree(proc.pid)
+            result["pss_kib"] = sum(harness.memory_kib(p)["pss"] for p in tree)
+            if back:
+                result.update(self.back())
+            self.desktop.run(["wmctrl", "-i", "-c", windows[0]])
+            try:
+                proc.wait(30)
+            except Exception:
+                pass
+            harness.wait_until(lambda: not [p for p in tree if harness.alive(p)], 30,
+                               "the process tree to end")
+        finally:
+            self.procs.stop(proc)
+        return result
+
+    def back(self):
+        """Second page, then Back (the second page goes back by itself)."""
+        asked = time.monotonic()
+        self.app.go_second()
+        second, data = self.app.wait_report(
+            lambda d: d["page"] == "second" and d["event"] == "load", 60, after=asked)
+        second_requests = [s for s in self.app.served() if asked <= s.time <= second]
+        _, shown = self.app.wait_report(
+            lambda d: d["page"] == "index" and d["event"] == "pageshow" and
+            d.get("back_ms") is not None, 60, after=second)
+        back_requests = [s for s in self.app.served() if s.time > second]
+        return {"second_ms": data["since_origin"], "second_requests": len(second_requests),
+                "back_ms": shown["back_ms"], "back_persisted": shown["persisted"],
+                "back_requests": len(back_requests)}
+
+
+def summarise(results, kinds, delay):
+    rows = [("cold: load event (ms)", "cold", "load_ms"),
+            ("cold: requests", "cold", "requests"),
+            ("cold: bytes (KiB)", "cold", "bytes"),
+            ("warm: load event (ms)", "warm", "load_ms"),
+            ("warm: requests", "warm", "requests"),
+            ("warm: bytes (KiB)", "warm", "bytes"),
+            ("warm: PSS (MiB)", "warm", "pss_kib"),
+            ("second page (ms, in page)", "back", "second_ms"),
+            ("second page: requests", "back", "second_requests"),
+            ("Back (ms, in page)", "back", "back_ms"),
+            ("Back: requests", "back", "back_requests")]
+    scale = {"bytes": 1 / 1024, "pss_kib": 1 / 1024}
+    base, app = kinds
+    print(f"\n{delay * 1000:.0f} ms per response, medians:")
+    print(f"  {'':<28}{base:>12}{app:>14}{'ratio':>8}")
+    summary = {}
+    for label, phase, key in rows:
+        values = {k: [r[key] for r in results[k][phase] if key in r] for k in kinds}
+        if not all(values.values()):
+            continue
+        med = {k: statistics.median(v) for k, v in values.items()}
+        ratio = med[app] / med[base] if med[base] else float("nan")
+        summary[f"{phase}.{key}"] = dict(med, ratio=ratio)
+        s = scale.get(key, 1)
+        print(f"  {label:<28}{med[base] * s:>12.1f}{med[app] * s:>14.1f}{ratio:>8.3f}")
+    for k in kinds:
+        persisted = [r["back_persisted"] for r in results[k]["back"]]
+        print(f"  Back from the back/forward cache, {k}: {sum(persisted)} of {len(persisted)}")
+    return summary
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--app", required=True, help="the loopback build of the application")
+    parser.add_argument("--baseline", required=True, help="the plain WebKitGTK window")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds per delay (5)")
+    parser.add_argument("--warm", type=int, default=2, help="warm starts per round (2)")
+    parser.add_argument("--delays", default="50,150", help="ms before each response (50,150)")
+    parser.add_argument("--rate", type=float, default=2_000_000, help="bytes per second (2e6)")
+    parser.add_argument("--settle", type=float, default=1.5,
+                        help="seconds between the load event and weighing (1.5)")
+    parser.add_argument("--json", type=Path, help="also write all figures here")
+    parser.add_argument("--logs", type=Path, help="folder for the programs' output")
+    args = parser.parse_args()
+
+    logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
+    logs.mkdir(parents=True, exist_ok=True)
+    home = harness.Home()
+    procs = harness.Processes(home.root)
+    kinds = {
+        "plain": ([args.baseline, harness.ORIGIN + "/"], "Baseline"),
+        "application": ([args.app], harness.WINDOW_TITLE),
+    }
+    figures = {}
+    app = None
+    try:
+        desktop = harness.Desktop(home, procs, logs).start()
+        # What is in the XDG data and cache folders before either program ran.
+        pristine = {p for d in (home.data, home.cache) for p in d.iterdir()}
+        for delay_ms in (float(d) for d in args.delays.split(",")):
+            delay = delay_ms / 1000
+            app = webapp.WebApp(harness.STANDIN_HOST, harness.STANDIN_PORT,
+                                delay=(delay, delay), rate=args.rate).start()
+            runner = Runner(desktop, procs, app, home, logs, args.settle, pristine)
+            results = {k: {"cold": [], "warm": [], "back": []} for k in kinds}
+            for i in range(args.rounds):
+                order = list(kinds) if i % 2 == 0 else list(reversed(kinds))
+                for kind in order:
+                    argv, title = kinds[kind]
+                    runner.forget_everything()
+                    cold = runner.once(argv, title)
+                    results[kind]["cold"].append(cold)
+                    line = [f"cold {cold['load_ms']:7.0f} ms {cold['requests']:2d} req"]
+                    for w in range(args.warm):
+                        last = w == args.warm - 1
+                        warm = runner.once(argv, title, back=last)
+                        results[kind]["warm"].append(warm)
+                        if last:
+                            results[kind]["back"].append(warm)
+                        line.append(f"warm {warm['load_ms']:6.0f} ms {warm['requests']:2d} req "
+                                    f"{warm['bytes'] / 1024:6.1f} KiB")
+                    line.append(f"back {warm['back_ms']:5.0f} ms persisted "
+                                f"{warm['back_persisted']} {warm['back_requests']} req")
+                    print(f"  {delay_ms:.0f} ms round {i + 1} {kind:<11} " + ", ".join(line),
+                          flush=True)
+            figures[f"{delay_ms:.0f}"] = {"summary": summarise(results, list(kinds), delay),
+                                          "results": results}
+            app.stop()
+            app = None
+    finally:
+        if app:
+            app.stop()
+        procs.stop_all()
+        home.remove()
+    if args.json:
+        args.json.parent.mkdir(parents=True, exist_ok=True)
+        args.json.write_text(json.dumps(figures, indent=2))
+        print(f"figures: {args.json}")
+    print(f"program output: {logs}")
+
+
+if __name__ == "__main__":
+    main()

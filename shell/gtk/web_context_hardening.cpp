@@ -1,0 +1,97 @@
+#include "shell/gtk/web_context_hardening.hpp"
+
+#include "shell/core/web_content_confinement.hpp"
+
+namespace shell {
+namespace gtk {
+namespace {
+
+// Where WebKitGTK runs its sandbox from: the paths are compiled into the library.
+constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+
+const char* opt_out_value() { return g_getenv(std::string(kSandboxOptOutVariable).c_str()); }
+
+}  // namespace
+
+// WebKit itself meets a failure only when it launches the first web process, and then
+// aborts the application with "Failed to fully launch dbus-proxy".
+SandboxProbe::SandboxProbe() {
+  done_ = true;
+  // Nothing to find out: the user turned the sandbox off, or, inside Flatpak, WebKit
+  // asks the portal for it instead.
+  if (sandbox_opted_out(opt_out_value()) || g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) {
+    return;
+  }
+  for (const char* tool : {kBubblewrap, kDbusProxy}) {
+    if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) {
+      failure_ = std::string(tool) + " is not installed";
+      return;
+    }
+  }
+  const char* argv[] = {
+      kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--",
+      "true",      nullptr};
+  GError* raw_error = nullptr;
+  process_.reset(g_subprocess_newv(argv,
+                                   static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                                 G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                                   &raw_error));
+  const glib::GErrorPtr error(raw_error);
+  if (!process_) {
+    failure_ = std::string("bwrap could not run: ") + (error ? error->message : "");
+    return;
+  }
+  done_ = false;
+}
+
+std::optional<std::string> SandboxProbe::failure() {
+  if (done_) return failure_;
+  done_ = true;
+  char* raw_output = nullptr;
+  GError* raw_error = nullptr;
+  const bool waited = g_subprocess_communicate_utf8(process_.get(), nullptr, nullptr, nullptr,
+                                                    &raw_output, &raw_error);
+  const glib::GCharPtr output(raw_output);
+  const glib::GErrorPtr error(raw_error);
+  if (!waited) {
+    failure_ = std::string("bwrap could not be waited for: ") + (error ? error->message : "");
+  } else if (!g_subprocess_get_successful(process_.get())) {
+    const std::string why = output ? g_strstrip(output.get()) : "";
+    failure_ = why.empty() ? std::string("bwrap failed") : why;
+  }
+  process_.reset();
+  return failure_;
+}
+
+Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe) {
+  const ConfinementPlan plan =
+      plan_confinement(opt_out_value(), [&probe] { return probe.failure(); });
+  switch (plan.confinement) {
+    case Confinement::kRefused:
+      return Error{plan.message};
+    case Confinement::kUnconfinedOnRequest:
+      g_printerr("%s\n", plan.message.c_str());
+      break;
+    case Confinement::kSandboxed:
+      // No paths added: pages need none of the user's files, and uploads are read by
+      // the file chooser in this process.
+      webkit_web_context_set_sandbox_enabled(context, TRUE);
+      break;
+  }
+  // A certificate that cannot be trusted fails the load; held explicitly, not left to
+  // the default.
+  webkit_website_data_manager_set_tls_errors_policy(
+      webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  return success();
+}
+
+void harden_web_view(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  for (const WebSetting& setting : hardened_web_settings()) {
+    g_object_set(settings, setting.property, setting.value ? TRUE : FALSE, nullptr);
+  }
+}
+
+}  // namespace gtk
+}  // namespace shell

@@ -1,0 +1,154 @@
+"""The comforts a browser window gives, in the application's window: the
+link-target bubble, the bar shown on another site, the context menu and its
+spelling suggestions, "Save Image As…". Real pointer input (xdotool); what the
+window shows is read through the accessibility bus."""
+
+import base64
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page, wait_until
+
+PLACE = Path(__file__).with_name("accessible_place.py")
+
+# A 2x2 PNG, red.
+PNG = base64.b64decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVQI12P8z8DAwMDAxMDAwMDAAAAc"
+    "BAMB9DJ7DwAAAABJRU5ErkJggg==")
+
+PAGE_BODY = f"""
+<p><a id="own" href="/report.csv" style="font-size:40px">Own report</a></p>
+<p><a id="away" href="{OTHER_ORIGIN}/elsewhere" style="font-size:40px">Elsewhere</a></p>
+<p><img src="/logo.png" alt="Logo" width="120" height="120"></p>
+<p><textarea aria-label="Notes" rows="3" cols="30" style="font-size:30px"></textarea></p>
+"""
+
+
+def place(app, role: str, name: str):
+    out = app.desktop.run(["/usr/bin/python3", str(PLACE), str(app.pid), role, name],
+                          timeout=60).stdout.split()
+    return tuple(int(v) for v in out) if len(out) == 4 else None
+
+
+def wait_place(app, role: str, name: str, timeout: float = 60):
+    return wait_until(lambda: place(app, role, name), timeout, f"{role} {name!r} on screen")
+
+
+def point_at(app, box, *, click: int | None = None, at: tuple[int, int] | None = None):
+    """Moves the pointer over the element (at an offset from its corner, or
+    near its left middle), then clicks with the button given."""
+    x, y, w, h = box
+    dx, dy = at if at else (min(w // 2, 40), h // 2)
+    app.activate()
+    app.desktop.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y + dy)])
+    if click is not None:
+        app.desktop.run(["xdotool", "click", str(click)])
+
+
+def shown(app, role: str | None = None) -> list[str]:
+    return [text for _, r, text in app.shown_text() if role is None or r == role]
+
+
+def menu_items(app) -> list[str]:
+    return wait_until(lambda: shown(app, "menu item"), 60, "the context menu")
+
+
+@pytest.fixture
+def page(standin):
+    standin.route("/logo.png", Response(200, PNG, content_type="image/png"))
+    standin.route("/report.csv", Response(200, b"a,b\n", content_type="text/csv"))
+    standin.route("/", flag_page("root", body=PAGE_BODY))
+    standin.route("/elsewhere", flag_page("elsewhere", body="<p>Another site</p>"))
+    return standin
+
+
+@pytest.fixture
+def english(launch):
+    def start():
+        return launch(env={"LANGUAGE": "en_US", "LANG": "en_US.UTF-8"})
+    return start
+
+
+def test_hovering_a_link_shows_its_address_and_leaving_hides_it(page, launch):
+    app = launch()
+    page.wait_report("root")
+    point_at(app, wait_place(app, "link", "Elsewhere"))
+    target = f"{OTHER_ORIGIN}/elsewhere"
+    wait_until(lambda: target in shown(app, "label"), 60, "the link's address in the bubble")
+    point_at(app, wait_place(app, "image", "Logo"))
+    wait_until(lambda: target not in shown(app, "label"), 60, "the bubble hidden")
+
+
+def test_another_site_shows_the_bar_and_the_ways_back(page, browser, launch):
+    app = launch()
+    page.wait_report("root")
+    assert "localhost" not in shown(app, "label")
+    point_at(app, wait_place(app, "link", "Elsewhere"), click=1)
+    page.wait_report("elsewhere")
+    wait_until(lambda: "localhost" in shown(app, "label"), 60, "the bar naming the site")
+
+    point_at(app, wait_place(app, "push button", "Open in Browser"), click=1)
+    assert browser.wait_for_url(f"{OTHER_ORIGIN}/elsewhere") == f"{OTHER_ORIGIN}/elsewhere"
+
+    point_at(app, wait_place(app, "push button", "Back to Brivane"), click=1)
+    wait_until(lambda: "Own report" in shown(app), 60, "the web application's page again")
+    wait_until(lambda: "localhost" not in shown(app, "label"), 60, "the bar gone")
+    assert place(app, "push button", "Back to Brivane") is None
+    assert browser.urls() == [f"{OTHER_ORIGIN}/elsewhere"]
+
+
+@pytest.mark.parametrize("role,name,present,absent", [
+    ("link", "Own report",
+     ["Open Link", "Open Link in Browser", "Copy Link Address", "Download Linked File"],
+     ["Open Link in New Window"]),
+    ("link", "Elsewhere", ["Open Link", "Open Link in Browser", "Copy Link Address"],
+     ["Download Linked File", "Open Link in New Window"]),
+    ("image", "Logo", ["Copy Image", "Copy Image Address", "Save Image As…"],
+     ["Open Image in New Window", "Save Image As", "Download Image"]),
+])
+def test_the_context_menu_offers_only_what_works(page, launch, role, name, present, absent):
+    app = launch()
+    page.wait_report("root")
+    point_at(app, wait_place(app, role, name), click=3)
+    items = menu_items(app)
+    for item in present:
+        assert item in items, items
+    for item in absent:
+        assert item not in items, items
+    app.key("Escape")
+
+
+def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, english):
+    app = english()
+    page.wait_report("root")
+    field = wait_place(app, "*", "Notes")
+    point_at(app, field, click=1)
+    app.type_text("helo wrold ")
+    # On the first word, "helo", of the field's first line.
+    point_at(app, field, click=3, at=(25, 22))
+    items = menu_items(app)
+    assert "hello" in [item.lower() for item in items], items
+    assert "Ignore Spelling" in items and "Learn Spelling" in items, items
+    # The field's own editing items stay.
+    assert "Paste" in items, items
+    assert not [item for item in items if "New Window" in item], items
+    app.key("Escape")
+
+
+def test_save_image_as_writes_where_the_dialog_said(page, launch, home):
+    pictures = home.root / "Pictures"
+    pictures.mkdir()
+    chosen = pictures / "kept.png"
+    app = launch()
+    page.wait_report("root")
+    point_at(app, wait_place(app, "image", "Logo"), click=3)
+    point_at(app, wait_place(app, "menu item", "Save Image As…"), click=1)
+    wait_until(lambda: place(app, "push button", "Save"), 60, "the save dialog")
+    app.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
+    app.desktop.run(["xdotool", "type", "--delay", "20", str(chosen)])
+    app.desktop.run(["xdotool", "key", "--clearmodifiers", "Return"])
+    wait_until(lambda: chosen.exists() and chosen.read_bytes() == PNG, 60, "the image saved")
+    # Nothing else was written beside it, and nothing into the download folder.
+    assert sorted(p.name for p in pictures.iterdir()) == ["kept.png"]
