@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/core/navigation.hpp"
+#include "shell/core/origin.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
@@ -152,6 +153,10 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
+  printing_ = std::make_unique<PagePrintingView>(window_, view_, [this] {
+    const std::string asking = shown_.asking();
+    return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_);
+  });
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
   closing_ = std::make_unique<ClosingView>(window_, view_);

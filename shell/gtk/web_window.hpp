@@ -19,6 +19,7 @@
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
 #include "shell/gtk/page_comforts.hpp"
+#include "shell/gtk/page_printing.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -95,6 +96,7 @@ class WebWindow final : public WindowTarget {
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
   std::unique_ptr<PageComforts> comforts_;
+  std::unique_ptr<PagePrintingView> printing_;
   std::optional<GtkWindowState> state_;
   glib::SignalConnections connections_;  // last, so that it goes first
 };

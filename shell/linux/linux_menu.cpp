@@ -41,6 +41,9 @@ constexpr std::array kActionMappings{
 constexpr std::string_view kViewMenu = "View";
 constexpr std::string_view kBackKey = "<Alt>Left";
 constexpr std::string_view kForwardKey = "<Alt>Right";
+// Quit is the application's, never the page's: WebKit hands a key to the page and
+// waits, and a page whose script spins would keep the first Quit for ever.
+constexpr std::string_view kQuitKey = "<Primary>q";
 
 std::vector<LinuxMenuItem> linux_view_additions() {
   auto item = [](std::string label, std::string_view action, std::string accelerator,
@@ -115,7 +118,7 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
 }
 
 std::vector<std::string> linux_accelerators_before_page() {
-  return {std::string(kBackKey), std::string(kForwardKey)};
+  return {std::string(kBackKey), std::string(kForwardKey), std::string(kQuitKey)};
 }
 
 }  // namespace shell

@@ -55,9 +55,10 @@ struct LinuxSubmenu {
 // (Alt+Left) and Forward (Alt+Right).
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
 
-// The accelerators a window acts on before its page sees the key: Back and Forward.
-// WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so
-// a page would never be seen to decline them.
+// The accelerators a window acts on before its page sees the key: Back and Forward
+// (WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so
+// a page would never be seen to decline them), and Quit (a page that does not answer
+// would keep it).
 std::vector<std::string> linux_accelerators_before_page();
 
 }  // namespace shell
