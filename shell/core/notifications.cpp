@@ -1,8 +1,15 @@
 #include "shell/core/notifications.hpp"
 
+#include <algorithm>
+
 #include "shell/core/origin.hpp"
 
 namespace shell {
+namespace {
+
+constexpr std::string_view kTagged = "web-tag-";
+
+}  // namespace
 
 std::string markup_escaped(std::string_view text) {
   std::string out;
@@ -38,21 +45,36 @@ std::optional<Notifications::Shown> Notifications::show(NotificationId id, Windo
   if (!own_origin || !same_origin(page_uri, *own_origin)) return std::nullopt;
   const std::string origin = origin_of(page_uri).value_or("");
   const auto now = clock_();
-  auto& recent = recent_[origin];
-  while (!recent.empty() && now - recent.front() >= kBurstSpan) recent.pop_front();
-  if (recent.size() >= kBurst) return std::nullopt;
-  recent.push_back(now);
-
   Shown shown;
   // The tag is the page's text: the name keeps it apart from untagged names.
-  shown.desktop_id = tag.empty() ? desktop_id(id) : "web-tag-" + origin + "#" + std::string(tag);
+  shown.desktop_id =
+      tag.empty() ? desktop_id(id) : std::string(kTagged) + origin + "#" + std::string(tag);
+  const bool replacing =
+      !tag.empty() && (holders_.contains(shown.desktop_id) || closing_.contains(shown.desktop_id));
+  if (!replacing) {
+    auto& recent = recent_[origin];
+    while (!recent.empty() && now - recent.front() >= kBurstSpan) recent.pop_front();
+    if (recent.size() >= kBurst) return std::nullopt;
+    recent.push_back(now);
+  }
   if (!tag.empty()) {
+    closing_.erase(shown.desktop_id);
     auto holder = holders_.find(shown.desktop_id);
     if (holder != holders_.end() && holder->second != id) {
       shown.replaced = holder->second;
       shown_.erase(holder->second);
     }
     holders_[shown.desktop_id] = id;
+    auto sent = sent_.find(shown.desktop_id);
+    if (sent == sent_.end()) {
+      sent_.emplace(shown.desktop_id, now);
+    } else if (sent->second > now) {
+      shown.send_after = sent->second - now;  // in the place of the one held
+    } else {
+      const auto next = std::max(now, sent->second + kReplaceSpacing);
+      shown.send_after = next - now;
+      sent->second = next;
+    }
   }
   shown_[id] = Entry{window, shown.desktop_id};
   return shown;
@@ -71,8 +93,16 @@ std::string Notifications::closed(NotificationId id) {
   shown_.erase(found);
   if (auto holder = holders_.find(name); holder != holders_.end() && holder->second == id) {
     holders_.erase(holder);
+    closing_.insert(name);
   }
   return name;
+}
+
+bool Notifications::tagged(std::string_view desktop_id) { return desktop_id.starts_with(kTagged); }
+
+bool Notifications::withdraw_closed(std::string_view desktop_id) {
+  if (auto found = closing_.find(desktop_id); found != closing_.end()) closing_.erase(found);
+  return !holders_.contains(desktop_id);
 }
 
 void Notifications::window_gone(WindowId window) {

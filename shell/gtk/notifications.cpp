@@ -50,11 +50,31 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view,
   const std::string action = "app." + std::string(Notifications::kClickedAction);
   g_notification_set_default_action_and_target_value(desktop.get(), action.c_str(),
                                                      g_variant_new_uint64(id));
-  g_application_send_notification(G_APPLICATION(self->app_), shown->desktop_id.c_str(),
-                                  desktop.get());
+  self->send(shown->desktop_id, desktop.get(), shown->send_after);
   self->shown_[id] = {retain(notification),
                       connect_signal(notification, "closed", &on_notification_closed, self)};
   return TRUE;
+}
+
+void DesktopNotifications::send(const std::string& desktop_id, GNotification* notification,
+                                std::chrono::steady_clock::duration after) {
+  if (after <= std::chrono::steady_clock::duration::zero()) {
+    held_.erase(desktop_id);
+    g_application_send_notification(G_APPLICATION(app_), desktop_id.c_str(), notification);
+    return;
+  }
+  Held& held = held_[desktop_id];
+  held.notification = retain(notification);
+  if (held.timer) return;  // goes when the one it replaces would have
+  held.timer = std::make_unique<glib::Timeout>();
+  const auto delay = std::chrono::ceil<std::chrono::milliseconds>(after).count();
+  held.timer->start_ms(static_cast<guint>(delay), [this, desktop_id] {
+    auto found = held_.find(desktop_id);
+    if (found == held_.end()) return;
+    const GObjectPtr<GNotification> going = std::move(found->second.notification);
+    held_.erase(found);  // destroys the timer that runs this: nothing of it is used after
+    g_application_send_notification(G_APPLICATION(app_), desktop_id.c_str(), going.get());
+  });
 }
 
 // GLib hands the body to the notification server as it is; a server that reads
@@ -90,8 +110,21 @@ void DesktopNotifications::on_view_destroyed(WebKitWebView*, View* attached) {
 void DesktopNotifications::on_notification_closed(WebKitNotification* notification,
                                                   DesktopNotifications* self) {
   const NotificationId id = webkit_notification_get_id(notification);
-  g_application_withdraw_notification(G_APPLICATION(self->app_), self->policy_.closed(id).c_str());
+  const std::string name = self->policy_.closed(id);
   self->shown_.erase(id);  // may drop the last reference
+  if (!Notifications::tagged(name)) {
+    self->withdraw(name);
+    return;
+  }
+  // The engine may be replacing it: the one of the same tag comes next, at once.
+  glib::post_idle([self, name, alive = std::weak_ptr<int>(self->alive_)] {
+    if (!alive.expired() && self->policy_.withdraw_closed(name)) self->withdraw(name);
+  });
+}
+
+void DesktopNotifications::withdraw(const std::string& desktop_id) {
+  held_.erase(desktop_id);
+  g_application_withdraw_notification(G_APPLICATION(app_), desktop_id.c_str());
 }
 
 void DesktopNotifications::on_clicked(GSimpleAction*, GVariant* target,

@@ -266,16 +266,17 @@ window.__reported.then(function () {{ location.href = "/bounce"; }});
 
 
 NOTIFICATIONS_BOUND = 5  # per origin within 10 s
+TAG_SPACING = 2  # s between a tag's replacements on the desktop
 
 
 def notifying_page(script: str) -> str:
-    """Notifies as `script` says with the permission remembered, then asks for the
-    location (remembered denied): the answer comes after every notification
-    before it has been handled."""
-    return flag_page("root", head=Gates.GATE_SCRIPT + ASK_SCRIPT, body=f"""<script>
+    """Notifies as `script` says with the permission remembered, then saves a file of
+    its own: the desktop's notice of the download comes after every notification the
+    page's script made before it."""
+    return flag_page("root", body=f"""<script>
 window.__reported.then(function () {{
 {script}
-  return ask("geolocation", "root");
+  location.href = "/after.csv";
 }});
 </script>""")
 
@@ -290,26 +291,40 @@ def shown_on_desktop(services) -> set:
     return {n["id"] for n in services.notifications()} - closed
 
 
+def page_notifications(services, standin, home, launch, script: str, last_summary: str):
+    """The page's notifications the desktop got, once `last_summary` and the download's
+    notice after the page's script have both come."""
+    remember(home, {standin.origin: {"notifications": "allow"}})
+    standin.route("/after.csv", Response(200, b"after\n", content_type="text/csv", headers=[
+        ("Content-Disposition", 'attachment; filename="after.csv"')]))
+    standin.route("/", notifying_page(script))
+    launch()
+    wait_until(lambda: [n for n in services.notifications()
+                        if n["summary"] == "Download finished"], 60, "the download's notice")
+    wait_until(lambda: [n for n in services.notifications() if n["summary"] == last_summary],
+               60 + TAG_SPACING, f"the notification {last_summary!r}")
+    return [n for n in services.notifications() if n["summary"] != "Download finished"]
+
+
 def test_a_flood_of_notifications_gives_at_most_the_bound(standin, services, home, launch):
-    remember(home, {standin.origin: {"notifications": "allow", "geolocation": "deny"}})
-    standin.route("/", notifying_page("""
-  for (var i = 0; i < 500; i++) new Notification("flood " + i, {body: "n" + i});"""))
-    launch()
-    assert standin.wait_for("/answer").param("result") == "denied"
-    sent = services.notifications()
-    assert 1 <= len(sent) <= NOTIFICATIONS_BOUND
-    assert [n["summary"] for n in sent] == [f"flood {i}" for i in range(len(sent))]
+    sent = page_notifications(services, standin, home, launch, """
+  for (var i = 0; i < 500; i++) new Notification("flood " + i, {body: "n" + i});""",
+                              f"flood {NOTIFICATIONS_BOUND - 1}")
+    assert [n["summary"] for n in sent] == [f"flood {i}" for i in range(NOTIFICATIONS_BOUND)]
 
 
-def test_one_tag_ends_with_one_shown_and_its_body_is_plain_text(
-        standin, services, home, launch):
-    remember(home, {standin.origin: {"notifications": "allow", "geolocation": "deny"}})
-    standin.route("/", notifying_page("""
+def test_one_tag_ends_with_one_shown_and_its_body_is_plain_text(standin, services, home,
+                                                                 launch):
+    sent = page_notifications(services, standin, home, launch, """
   var body = '<a href="https://evil.test">x</a> & <img src=y>';
-  for (var i = 0; i < 10; i++) new Notification("Build " + i, {tag: "build", body: body});"""))
-    launch()
-    assert standin.wait_for("/answer").param("result") == "denied"
-    sent = services.notifications()
-    assert len(shown_on_desktop(services)) == 1
-    assert sent[0]["body"] == \
-        '&lt;a href="https://evil.test"&gt;x&lt;/a&gt; &amp; &lt;img src=y&gt;'
+  for (var i = 0; i < 10; i++) new Notification("Build " + i, {tag: "build", body: body});""",
+                              "Build 9")
+    # The first at once; the rest replace it, the last of them once the first has gone
+    # out (the desktop names a notification only in its answer).
+    assert [n["summary"] for n in sent] == ["Build 0", "Build 9"]
+    shown = shown_on_desktop(services) - {n["id"] for n in services.notifications()
+                                          if n["summary"] == "Download finished"}
+    assert shown == {sent[1]["id"]}
+    for n in sent:
+        assert n["body"] == \
+            '&lt;a href="https://evil.test"&gt;x&lt;/a&gt; &amp; &lt;img src=y&gt;'

@@ -128,6 +128,62 @@ TEST(Notifications, ATagReplacesTheEarlierOneOfItsTag) {
   EXPECT_EQ(notifications.closed(5), *build_name);
 }
 
+TEST(Notifications, AReplacementWaitsForTheOneBeforeItToHaveGone) {
+  using std::chrono::milliseconds;
+  struct Step {
+    milliseconds after;  // since the step before
+    const char* tag;
+    milliseconds send_after;
+  };
+  const milliseconds spacing = Notifications::kReplaceSpacing;
+  const Step steps[] = {
+      {milliseconds(0), "build", milliseconds(0)},
+      // Soon after: held until the spacing is over, and the next held one goes then too.
+      {milliseconds(100), "build", spacing - milliseconds(100)},
+      {milliseconds(100), "build", spacing - milliseconds(200)},
+      // Another tag goes at once.
+      {milliseconds(0), "other", milliseconds(0)},
+      // After the held one: spaced from it.
+      {spacing, "build", spacing - milliseconds(200)},
+      // Long after the last (and past the bound's span): at once.
+      {spacing * 5, "build", milliseconds(0)},
+  };
+  std::chrono::steady_clock::time_point now{};
+  Notifications notifications([&now] { return now; });
+  Notifications::NotificationId id = 0;
+  for (const auto& step : steps) {
+    now += step.after;
+    const auto shown = notifications.show(++id, 1, kPage, kOwn, step.tag);
+    ASSERT_TRUE(shown) << id;
+    EXPECT_EQ(shown->send_after, step.send_after) << id;
+  }
+}
+
+TEST(Notifications, TheEnginesReplacementByTagKeepsTheNameAndPassesTheBound) {
+  std::chrono::steady_clock::time_point now{};
+  Notifications notifications([&now] { return now; });
+  const auto first = notifications.show(1, 1, kPage, kOwn, "build");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(Notifications::tagged(first->desktop_id));
+  // As the engine replaces: the earlier one closed, then the next shown, many times.
+  for (Notifications::NotificationId id = 2; id <= 20; ++id) {
+    EXPECT_EQ(notifications.closed(id - 1), first->desktop_id) << id;
+    const auto next = notifications.show(id, 1, kPage, kOwn, "build");
+    ASSERT_TRUE(next) << "a replacement is held to the spacing, not dropped: " << id;
+    EXPECT_EQ(next->desktop_id, first->desktop_id) << id;
+    EXPECT_FALSE(notifications.withdraw_closed(first->desktop_id)) << id;
+  }
+  // The bound still holds new ones back.
+  for (Notifications::NotificationId id = 21; id < 21 + Notifications::kBurst - 1; ++id) {
+    EXPECT_TRUE(notifications.show(id, 1, kPage, kOwn)) << id;
+  }
+  EXPECT_FALSE(notifications.show(99, 1, kPage, kOwn, "other"));
+  // Closed by the page with nothing after it: withdrawn.
+  EXPECT_EQ(notifications.closed(20), first->desktop_id);
+  EXPECT_TRUE(notifications.withdraw_closed(first->desktop_id));
+  EXPECT_FALSE(Notifications::tagged(Notifications::desktop_id(21)));
+}
+
 TEST(Notifications, MarkupEscapedIsPlainTextInMarkup) {
   const std::pair<const char*, const char*> cases[] = {
       {"3 tests failed", "3 tests failed"},
