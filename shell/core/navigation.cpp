@@ -11,15 +11,17 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
   // Every history step asks here, page-cache restores included: a remote page does
   // not get a local page back.
   if (request.type == NavigationType::kHistoryStep &&
-      (!request.target || !history_step_allowed(request.shown, *request.target, request.local_scheme))) {
+      (!request.target ||
+       !history_step_allowed(request.shown, *request.target, request.local_scheme))) {
     return NavigationVerdict::kCancel;
   }
   bool allowed = true;
   if (request.target) {
     const auto parsed = url::parse(*request.target);
-    const NavigationAsker asker{request.user_gesture,
-                                !request.own_origin.empty() && request.referrer &&
-                                    same_origin(*request.referrer, request.own_origin)};
+    const NavigationAsker asker{
+        request.user_gesture,
+        request.by_application || (!request.own_origin.empty() && request.referrer &&
+                                   same_origin(*request.referrer, request.own_origin))};
     allowed = parsed && (!policy || policy(*parsed, asker));
   }
   if (request.type == NavigationType::kNewWindow) return NavigationVerdict::kCancel;

@@ -25,6 +25,9 @@ struct NavigationRequest {
   std::optional<std::string_view> referrer{};
   // The window's own origin (empty: none).
   std::string_view own_origin{};
+  // The application itself started it (its start page, a link handed over, the
+  // hand-back), or it is a redirect of such a load: it names no asking page.
+  bool by_application = false;
 };
 
 enum class NavigationVerdict { kProceed, kCancel };

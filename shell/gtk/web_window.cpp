@@ -168,21 +168,28 @@ void WebWindow::show_and_load(const WindowDescription& description) {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  if (description.start) {
-    webkit_web_view_load_uri(view_, std::string(description.start->href()).c_str());
-  }
+  if (description.start) load_of_application(std::string(description.start->href()), false);
 }
 
 WebWindow::~WebWindow() { channel_->detach(); }
 
 void WebWindow::navigate(const url::Url& target) {
   if (view_ == nullptr) return;
-  webkit_web_view_load_uri(view_, std::string(target.href()).c_str());
+  load_of_application(std::string(target.href()), false);
 }
 
 void WebWindow::hand_back(const url::Url& target) {
   if (view_ == nullptr) return;
-  load_unkept(view_, std::string(target.href()));
+  load_of_application(std::string(target.href()), true);
+}
+
+void WebWindow::load_of_application(const std::string& uri, bool unkept) {
+  application_load_ = ApplicationLoad::kAsked;
+  if (unkept) {
+    load_unkept(view_, uri);
+  } else {
+    webkit_web_view_load_uri(view_, uri.c_str());
+  }
 }
 
 void WebWindow::focus() {
@@ -237,8 +244,10 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
       return;
     case WEBKIT_LOAD_FINISHED:
       self->shown_.load_finished();
+      self->application_load_ = ApplicationLoad::kNone;
       return;
     case WEBKIT_LOAD_COMMITTED:
+      self->application_load_ = ApplicationLoad::kNone;
       break;
   }
   const char* shown = webkit_web_view_get_uri(view);
@@ -253,7 +262,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
   return nullptr;
 }
 
-NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction* action) const {
+NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   NavigationRequest asked;
@@ -268,6 +277,13 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   if (referrer != nullptr) asked.referrer = std::string_view(referrer);
   asked.own_origin = own_origin_;
+  if (application_load_ == ApplicationLoad::kAsked && type == NavigationType::kOther) {
+    asked.by_application = true;
+    application_load_ = ApplicationLoad::kUnderWay;
+  } else if (application_load_ == ApplicationLoad::kUnderWay &&
+             webkit_navigation_action_is_redirect(action)) {
+    asked.by_application = referrer == nullptr;
+  }
   return decide_navigation(asked, on_navigation_);
 }
 

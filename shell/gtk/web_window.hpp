@@ -27,8 +27,8 @@ namespace shell::gtk {
 
 struct WebViewSetup {
   WebKitWebContext* context = nullptr;
-  GdkPixbuf* icon = nullptr;               // may be null
-  std::string product_name;                // names the application on its error page
+  GdkPixbuf* icon = nullptr;  // may be null
+  std::string product_name;   // names the application on its error page
   page_channel::Names channel;
   std::string local_scheme;                // the local pages' scheme
   std::vector<std::string> shell_scripts;  // shell world, top frame
@@ -81,7 +81,8 @@ class WebWindow final : public WindowTarget {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
-  NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action) const;
+  NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action);
+  void load_of_application(const std::string& uri, bool unkept);
 
   std::string label_;
   std::string own_origin_;
@@ -90,6 +91,13 @@ class WebWindow final : public WindowTarget {
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   ShownDocument shown_;
+  // A load the application started: asked for, then under way until it commits or
+  // ends; only its first decision and its redirects are the application's.
+  enum class ApplicationLoad {
+    kNone,
+    kAsked,
+    kUnderWay
+  } application_load_ = ApplicationLoad::kNone;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;

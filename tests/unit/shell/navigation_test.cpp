@@ -26,22 +26,46 @@ TEST(DecideNavigation, TheGuardThePolicyAndNewWindows) {
     std::vector<std::string> asked;  // what the policy saw
   };
   const Case cases[] = {
-      {"a link the policy keeps", kOther, "https://app.example/next", kApp, kProceed,
+      {"a link the policy keeps",
+       kOther,
+       "https://app.example/next",
+       kApp,
+       kProceed,
        {"https://app.example/next"}},
-      {"a link the policy takes away", kOther, "https://accounts.google.com/x", kApp, kCancel,
+      {"a link the policy takes away",
+       kOther,
+       "https://accounts.google.com/x",
+       kApp,
+       kCancel,
        {"https://accounts.google.com/x"}},
       {"nothing to ask about", kOther, std::nullopt, kApp, kProceed, {}},
       {"an address the parser refuses", kOther, "https://exa mple.com/", kApp, kCancel, {}},
-      {"a new window the policy keeps is still not opened", kNewWindow, "https://app.example/n",
-       kApp, kCancel, {"https://app.example/n"}},
-      {"a new window for a sign-in page goes to the policy", kNewWindow,
-       "https://accounts.google.com/x", kApp, kCancel, {"https://accounts.google.com/x"}},
+      {"a new window the policy keeps is still not opened",
+       kNewWindow,
+       "https://app.example/n",
+       kApp,
+       kCancel,
+       {"https://app.example/n"}},
+      {"a new window for a sign-in page goes to the policy",
+       kNewWindow,
+       "https://accounts.google.com/x",
+       kApp,
+       kCancel,
+       {"https://accounts.google.com/x"}},
       {"a new window without an address", kNewWindow, std::nullopt, kApp, kCancel, {}},
-      {"back between web pages", kHistory, "https://app.example/a", kApp, kProceed,
+      {"back between web pages",
+       kHistory,
+       "https://app.example/a",
+       kApp,
+       kProceed,
        {"https://app.example/a"}},
       {"back from a web page to a local page", kHistory, kLocal, kApp, kCancel, {}},
-      {"back from a web page to another host of the local scheme", kHistory,
-       "brivane-local://other/", kApp, kCancel, {}},
+      {"back from a web page to another host of the local scheme",
+       kHistory,
+       "brivane-local://other/",
+       kApp,
+       kCancel,
+       {}},
       {"back between local pages", kHistory, kLocal, kLocal, kProceed, {kLocal}},
       {"a history step without an address", kHistory, std::nullopt, kApp, kCancel, {}},
   };
@@ -65,6 +89,7 @@ TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
     std::optional<std::string_view> referrer;
     std::string_view own_origin;
     NavigationAsker told;
+    bool by_application = false;
   };
   const Case cases[] = {
       {"the own page, no click", false, "https://app.example/a", kOwn, {false, true}},
@@ -78,6 +103,7 @@ TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
       {"another port is another origin", false, "https://app.example:444/", kOwn, {false, false}},
       {"no referrer sent", false, std::nullopt, kOwn, {false, false}},
       {"a window without an own origin", false, "https://app.example/", "", {false, false}},
+      {"the application's own load, no referrer", false, std::nullopt, kOwn, {false, true}, true},
   };
   for (const auto& c : cases) {
     std::optional<NavigationAsker> told;
@@ -89,6 +115,7 @@ TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
     request.user_gesture = c.gesture;
     request.referrer = c.referrer;
     request.own_origin = c.own_origin;
+    request.by_application = c.by_application;
     EXPECT_EQ(decide_navigation(request, policy), kProceed) << c.name;
     ASSERT_TRUE(told) << c.name;
     EXPECT_EQ(told->user_gesture, c.told.user_gesture) << c.name;
