@@ -23,13 +23,20 @@ class LaunchRateBound {
     // At most this many launches within any span of `burst_span`.
     std::size_t burst = 3;
     std::chrono::milliseconds burst_span{10000};
+    // A double click, or a key held down, opens the browser once.
+    std::chrono::milliseconds user_repeat{1000};
   };
 
   LaunchRateBound();
   LaunchRateBound(Clock clock, Limits limits);
 
-  // Whether a launch of `url` may go ahead now; a true answer counts as a launch.
+  // Whether a launch of `url` a page asked for without the user may go ahead now; a
+  // true answer counts as a launch.
   bool admit(std::string_view url);
+  // Whether a launch of `url` the user asked for (a click or a key) may go ahead
+  // now: always, unless the user asked for the same URL within `user_repeat`. It
+  // does not count toward the pages' bound, and the pages' launches never hold it.
+  bool admit_user_launch(std::string_view url);
 
  private:
   struct Launch {
@@ -41,6 +48,7 @@ class LaunchRateBound {
   Clock clock_;
   Limits limits_;
   std::vector<Launch> launches_;  // oldest first
+  std::vector<Launch> user_launches_;
 };
 
 }  // namespace brivane

@@ -25,8 +25,9 @@ shell::WindowDescription main_window_description(shell::App& app) {
   window.initialization_scripts = {kDesktopFlagScript};
   window.own_origin = std::string(web_origin());
   auto launches = std::make_shared<LaunchRateBound>();
-  window.on_navigation = [&app, launches](const url::Url& target) {
-    return allow_navigation(app, *launches, target);
+  window.on_navigation = [&app, launches](const url::Url& target,
+                                          const shell::NavigationAsker& asker) {
+    return allow_navigation(app, *launches, target, asker);
   };
   return window;
 }

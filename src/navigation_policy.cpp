@@ -17,10 +17,15 @@ bool opens_in_browser(const url::Url& target) {
   return target.scheme() == "https" || target.scheme() == "http";
 }
 
-bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target) {
+bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target,
+                      const shell::NavigationAsker& asker) {
   const std::string_view text = target.href();
   if (diversion_marker(text) == nullptr) return true;
-  if (!opens_in_browser(target) || !launches.admit(text)) return false;
+  if (!opens_in_browser(target)) return false;
+  if (asker.user_gesture ? !launches.admit_user_launch(text)
+                         : !asker.own_page || !launches.admit(text)) {
+    return false;
+  }
   if (auto* opener = app.plugin_as<shell::plugins::Opener>("opener")) {
     opener->open_url(std::string(text));  // the outcome is of no interest here
   }

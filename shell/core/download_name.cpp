@@ -39,6 +39,17 @@ std::string_view cut_utf8(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
+// `name` cut to `limit` bytes, its extension kept unless that is over half of it.
+std::string fit_name(std::string name, std::size_t limit) {
+  if (name.size() <= limit) return name;
+  const std::string_view whole = name;
+  std::string_view ext = whole.substr(extension_start(whole));
+  if (ext.size() > limit / 2) ext = {};
+  const std::string_view stem =
+      cut_utf8(whole.substr(0, whole.size() - ext.size()), limit - ext.size());
+  return std::string(stem) + std::string(ext);
+}
+
 std::string join(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path += '/';
@@ -63,15 +74,11 @@ std::string safe_file_name(std::string_view suggested) {
   while (last > first && is_trimmed(name[last - 1])) --last;
   name = name.substr(first, last - first);
   if (name.empty()) return "download";
-  if (name.size() > kNameMax) {
-    const std::string_view whole = name;
-    std::string_view ext = whole.substr(extension_start(whole));
-    if (ext.size() > kNameMax / 2) ext = {};
-    const std::string_view stem =
-        cut_utf8(whole.substr(0, whole.size() - ext.size()), kNameMax - ext.size());
-    name = std::string(stem) + std::string(ext);
-  }
-  return name;
+  return fit_name(std::move(name), kNameMax);
+}
+
+std::string partial_file_name(std::string_view name) {
+  return fit_name(std::string(name), kNameMax - kPartialSuffix.size());
 }
 
 std::string numbered_name(std::string_view name, unsigned n) {

@@ -14,6 +14,13 @@ namespace shell {
 // at most 255 bytes (the extension kept), "download" when nothing is left.
 std::string safe_file_name(std::string_view suggested);
 
+// The engine writes a download in progress to its name with this added.
+inline constexpr std::string_view kPartialSuffix = ".wkdownload";
+
+// The name a download in progress is written under in its workspace: `name` cut
+// (the extension kept) so that it still is a file name with kPartialSuffix added.
+std::string partial_file_name(std::string_view name);
+
 // The name for the n-th try: n == 0 is the name itself, then "report (1).csv",
 // "report (2).csv", ... keeping the extension (".tar.gz" and the like count as one).
 std::string numbered_name(std::string_view name, unsigned n);

@@ -123,7 +123,7 @@ Downloads::Destination Downloads::start_in(Transfer& transfer) {
     return {std::nullopt, failed_notice(transfer.name, workspace.error().message)};
   }
   transfer.workspace = std::move(workspace).value();
-  return {in_workspace(transfer.workspace, transfer.name), std::nullopt};
+  return {in_workspace(transfer.workspace, partial_file_name(transfer.name)), std::nullopt};
 }
 
 std::optional<DownloadNotice> Downloads::blocked(std::string_view page) {
@@ -164,10 +164,18 @@ std::optional<DownloadNotice> Downloads::failed(Id id, std::string_view reason) 
   if (found == transfers_.end()) return std::nullopt;
   Transfer& transfer = found->second;
   transfer.failed = true;
-  if (!transfer.workspace.empty()) remove_download_workspace(transfer.workspace);
+  // The engine's reason may name the file in the workspace, a folder of ours the
+  // user never chose: it is told as the folder the file was to go to.
+  std::string told(reason.empty() ? tr("the download failed") : reason);
+  if (!transfer.workspace.empty()) {
+    for (std::size_t at; (at = told.find(transfer.workspace)) != std::string::npos;) {
+      told.replace(at, transfer.workspace.size(), transfer.folder);
+    }
+    remove_download_workspace(transfer.workspace);
+  }
   transfer.workspace.clear();
   if (transfer.refused) return std::nullopt;
-  return failed_notice(transfer.name, reason.empty() ? tr("the download failed") : reason);
+  return failed_notice(transfer.name, told);
 }
 
 std::optional<DownloadNotice> Downloads::finished(Id id) {
@@ -176,7 +184,8 @@ std::optional<DownloadNotice> Downloads::finished(Id id) {
   const Transfer transfer = std::move(found->second);
   transfers_.erase(found);
   if (transfer.failed || transfer.workspace.empty()) return std::nullopt;
-  const std::string written = in_workspace(transfer.workspace, transfer.name);
+  const std::string written =
+      in_workspace(transfer.workspace, partial_file_name(transfer.name));
   auto placed = transfer.replace ? replace_with(written, transfer.folder + '/' + transfer.name)
                                  : place_without_overwrite(written, transfer.folder, transfer.name);
   remove_download_workspace(transfer.workspace);

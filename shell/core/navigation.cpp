@@ -1,6 +1,7 @@
 #include "shell/core/navigation.hpp"
 
 #include "shell/core/history_guard.hpp"
+#include "shell/core/origin.hpp"
 #include "url/url.hpp"
 
 #include <array>
@@ -32,7 +33,8 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
   // Every history step asks here, page-cache restores included: a remote page does
   // not get a local page back.
   if (request.type == NavigationType::kHistoryStep &&
-      (!request.target || !history_step_allowed(request.shown, *request.target, request.local_scheme))) {
+      (!request.target ||
+       !history_step_allowed(request.shown, *request.target, request.local_scheme))) {
     return NavigationVerdict::kCancel;
   }
   bool allowed = true;
@@ -45,7 +47,11 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
                              one_of(scheme, kDesktopSchemes);
       return hand_over ? NavigationVerdict::kHandToDesktop : NavigationVerdict::kCancel;
     }
-    allowed = !policy || policy(*parsed);
+    const NavigationAsker asker{
+        request.user_gesture,
+        request.by_application || (!request.own_origin.empty() && request.referrer &&
+                                   same_origin(*request.referrer, request.own_origin))};
+    allowed = !policy || policy(*parsed, asker);
   }
   if (request.type == NavigationType::kNewWindow) return NavigationVerdict::kCancel;
   return allowed ? NavigationVerdict::kProceed : NavigationVerdict::kCancel;

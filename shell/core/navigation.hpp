@@ -20,7 +20,14 @@ struct NavigationRequest {
   std::optional<std::string_view> target;  // the address asked for, when the engine tells it
   std::string_view shown;                  // the document the window shows now
   std::string_view local_scheme;           // the application's local pages' scheme
-  bool user_gesture = false;               // the user clicked or typed for it
+  bool user_gesture = false;               // a click or a key of the user's started it
+  // The asking page, when the request names it.
+  std::optional<std::string_view> referrer{};
+  // The window's own origin (empty: none).
+  std::string_view own_origin{};
+  // The application itself started it (its start page, a link handed over, the
+  // hand-back), or it is a redirect of such a load: it names no asking page.
+  bool by_application = false;
 };
 
 enum class NavigationVerdict {

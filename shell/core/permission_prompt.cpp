@@ -114,8 +114,9 @@ PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission
   return {
       .title = tr("Permission Request"),
       .question = permission_question(origin, asked),
-      .detail = fill(tr("%s remembers your answer for this site."),
-                     {product.empty() ? std::string_view(tr("The application")) : product}),
+      .detail =
+          fill(tr("%s remembers your answer for this site; pages it embeds and lets ask share it."),
+               {product.empty() ? std::string_view(tr("The application")) : product}),
       .not_now = tr("_Not Now"),
       .deny = tr("_Block"),
       .allow = tr("_Allow"),

@@ -1,6 +1,8 @@
 #include "shell/core/private_folder.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -28,10 +30,30 @@ Result<void> make_private_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     return failure("cannot create the folder", path);
   }
+  // Opened without following a link in its place, and checked and narrowed through
+  // the descriptor: what is changed is what was checked, also in a shared place.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (folder.fd < 0) {
+    // A link in its place gives ENOTDIR or ELOOP, as the flags are tested.
+    const int error = errno;
+    struct stat link {};
+    if ((error == ENOTDIR || error == ELOOP) && ::lstat(path.c_str(), &link) == 0 &&
+        S_ISLNK(link.st_mode)) {
+      return Error{"the folder is a symbolic link: " + path};
+    }
+    if (error == ENOTDIR) return Error{"not a folder: " + path};
+    errno = error;
+    return failure("cannot open the folder", path);
+  }
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return failure("cannot read", path);
-  if (!S_ISDIR(info.st_mode)) return Error{"not a folder: " + path};
-  if ((info.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) {
+  if (::fstat(folder.fd, &info) != 0) return failure("cannot read", path);
+  if (info.st_uid != ::geteuid()) return Error{"the folder belongs to another user: " + path};
+  if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.fd, 0700) != 0) {
     return failure("cannot make private the folder", path);
   }
   return success();

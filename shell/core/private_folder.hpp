@@ -10,7 +10,9 @@ namespace shell {
 
 // Makes `path` a folder only its owner may read, write or enter (0700), with any
 // missing parents created the same way. A folder that exists already is narrowed
-// to 0700; what it holds is then out of other users' reach through it.
+// to 0700; what it holds is then out of other users' reach through it. A folder of
+// another user, or a symbolic link in its place, is refused: its owner could read
+// what is written there, or the link would have another folder changed.
 Result<void> make_private_folder(const std::string& path);
 
 }  // namespace shell

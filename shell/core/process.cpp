@@ -91,6 +91,12 @@ void set_process_arguments(int argc, char** argv) {
 
 std::span<char*> process_arguments() { return {g_argv, static_cast<size_t>(g_argc)}; }
 
+void forget_process_arguments() {
+  for (int i = 1; i < g_argc; ++i) {
+    if (g_argv[i] != nullptr) std::memset(g_argv[i], 0, std::strlen(g_argv[i]));
+  }
+}
+
 std::string command_line_summary(std::string_view product) {
   // TRANSLATORS: %s is the application's name.
   std::string summary = tr("Opens %s in a window of its own.");

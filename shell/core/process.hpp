@@ -15,6 +15,10 @@ void prepare_process(const char* thread_name);
 
 void set_process_arguments(int argc, char** argv);
 std::span<char*> process_arguments();
+// Overwrites the arguments after the program's name in place, byte by byte: the
+// process's command line is readable by every user (/proc/<pid>/cmdline), and a
+// link's token is in it. Call it once the arguments have been read and copied.
+void forget_process_arguments();
 
 // The line --help shows above the options, in the user's language.
 std::string command_line_summary(std::string_view product);

@@ -22,9 +22,18 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// Who asks for a navigation, as far as the engine tells. The engine does not say
+// which frame asks; the page that asks is the one its request names as referrer.
+struct NavigationAsker {
+  bool user_gesture = false;  // a click or a key of the user's started it
+  // The asking page is of the window's own origin (the referrer says so; a page
+  // that sends none is not).
+  bool own_page = false;
+};
+
 // Asked about every navigation and new-window request of every frame; false
 // cancels it.
-using NavigationCallback = std::function<bool(const url::Url&)>;
+using NavigationCallback = std::function<bool(const url::Url&, const NavigationAsker&)>;
 
 struct WindowDescription {
   std::string label;

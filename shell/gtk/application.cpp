@@ -233,6 +233,9 @@ class GtkApp final : public Runtime {
       const GCharPtr uri(g_file_get_uri(files[i]));
       if (uri) urls.emplace_back(uri.get());
     }
+    // GLib parsed its own copy of the arguments; the process's own show the links
+    // (and their tokens) to every user until overwritten.
+    forget_process_arguments();
     self->open_urls(urls);
     self->run_setup_once();
   }
@@ -293,6 +296,7 @@ class GtkApp final : public Runtime {
     appearance_ =
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
     auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
+    auto shown = [this](WebKitWebView* view) { return shown_document_of(view); };
     // Saved files are opened and shown through the launcher the opener uses. Its
     // words may hold the file's name, which the page chose: the diagnostic leaves
     // them out.
@@ -303,6 +307,7 @@ class GtkApp final : public Runtime {
     };
     downloads_ = std::make_unique<Downloads>(
         G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
+        shown,
         [this, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
           if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));
@@ -318,8 +323,8 @@ class GtkApp final : public Runtime {
     });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
-        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin);
-    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin);
+        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin, shown);
+    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin, shown);
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) {
@@ -350,6 +355,13 @@ class GtkApp final : public Runtime {
       if (w->view() == view && !w->own_origin().empty()) return w->own_origin();
     }
     return std::nullopt;
+  }
+
+  ShownDocument shown_document_of(WebKitWebView* view) const {
+    for (const auto& w : windows_) {
+      if (w->view() == view) return w->shown();
+    }
+    return ShownDocument();
   }
 
   WebWindow* window_for(GtkWindow* gtk_window) const {

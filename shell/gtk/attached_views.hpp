@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/core/shown_document.hpp"
 #include "shell/glib/glib_ptr.hpp"
 
 namespace shell::gtk {
@@ -20,6 +21,9 @@ namespace shell::gtk {
 // The origin whose pages may act for the web application in the window of `view`
 // (ask for permissions, show notifications), if any.
 using ViewOwnOrigin = std::function<std::optional<std::string>(WebKitWebView* view)>;
+// The document `view` shows: the page a request of the view comes from is that
+// document's, never the view's address while a load is under way.
+using ViewShownDocument = std::function<ShownDocument(WebKitWebView* view)>;
 
 template <class Owner>
 class AttachedViews {

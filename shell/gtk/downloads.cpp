@@ -49,10 +49,11 @@ GObjectPtr<GSimpleAction> add_action(GApplication* app, const char* name) {
 }  // namespace
 
 Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-                     OwnOrigin own_origin, OpenFile open, OpenFile reveal)
+                     OwnOrigin own_origin, ViewShownDocument shown, OpenFile open, OpenFile reveal)
     : app_(app),
       core_(std::move(workspace_prefix)),
       own_origin_(std::move(own_origin)),
+      shown_document_(std::move(shown)),
       open_(std::move(open)),
       reveal_(std::move(reveal)),
       open_action_(add_action(app, kOpenAction)),
@@ -178,7 +179,8 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
   DownloadSource source;
   if (view != nullptr) {
     source.own_origin = self->own_origin_(view);
-    source.page = text_or_none(webkit_web_view_get_uri(view));
+    // The document shown started it, even while a load (maybe this one) is under way.
+    source.page = self->shown_document_(view).committed();
   }
   if (request != nullptr) source.resource = text_or_none(webkit_uri_request_get_uri(request));
   const DownloadFolders folders = desktop_folders();

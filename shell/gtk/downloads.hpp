@@ -15,6 +15,7 @@
 #include "shell/core/downloads.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/download_bar.hpp"
+#include "shell/gtk/attached_views.hpp"
 
 namespace shell::gtk {
 
@@ -26,7 +27,7 @@ class Downloads {
   using OpenFile = std::function<void(const std::string& path)>;
 
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-            OwnOrigin own_origin, OpenFile open, OpenFile reveal);
+            OwnOrigin own_origin, ViewShownDocument shown, OpenFile open, OpenFile reveal);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -94,6 +95,7 @@ class Downloads {
   std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   OwnOrigin own_origin_;
+  ViewShownDocument shown_document_;
   OpenFile open_;
   OpenFile reveal_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;

@@ -8,8 +8,9 @@ using glib::connect_signal;
 using glib::GObjectPtr;
 using glib::retain;
 
-DesktopNotifications::DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin)
-    : app_(app), own_origin_(std::move(own_origin)) {
+DesktopNotifications::DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin,
+                                           ViewShownDocument shown)
+    : app_(app), own_origin_(std::move(own_origin)), shown_document_(std::move(shown)) {
   const std::string name(Notifications::kClickedAction);
   clicked_action_.reset(g_simple_action_new(name.c_str(), G_VARIANT_TYPE_UINT64));
   clicked_ = connect_signal(clicked_action_.get(), "activate", &on_clicked, this);
@@ -27,25 +28,76 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view,
                                                     View* attached) {
   DesktopNotifications* self = attached->owner;
   const NotificationId id = webkit_notification_get_id(notification);
-  const char* page = webkit_web_view_get_uri(view);
+  const std::string page = self->shown_document_(view).asking();
   const auto own = self->own_origin_(view);
+  const char* tag = webkit_notification_get_tag(notification);
   // Handled either way: WebKit would otherwise show it itself.
-  if (!self->policy_.show(id, attached->id, page != nullptr ? page : "",
-                          own ? std::optional<std::string_view>(*own) : std::nullopt)) {
-    return TRUE;
-  }
+  const auto shown = self->policy_.show(
+      id, attached->id, page, own ? std::optional<std::string_view>(*own) : std::nullopt,
+      tag != nullptr ? std::string_view(tag) : std::string_view());
+  if (!shown) return TRUE;
+  // Replaced on the desktop under the same name; the page's one is let go.
+  if (shown->replaced) self->shown_.erase(*shown->replaced);
+  // The page's texts are plain text, also where the desktop reads markup.
+  const auto plain = [self](const char* text) {
+    const std::string_view given = text != nullptr ? text : "";
+    return self->body_markup() ? markup_escaped(given) : std::string(given);
+  };
   const GObjectPtr<GNotification> desktop(
       g_notification_new(webkit_notification_get_title(notification)));
-  const char* body = webkit_notification_get_body(notification);
-  if (body != nullptr && *body != '\0') g_notification_set_body(desktop.get(), body);
+  const std::string body = plain(webkit_notification_get_body(notification));
+  if (!body.empty()) g_notification_set_body(desktop.get(), body.c_str());
   const std::string action = "app." + std::string(Notifications::kClickedAction);
   g_notification_set_default_action_and_target_value(desktop.get(), action.c_str(),
                                                      g_variant_new_uint64(id));
-  g_application_send_notification(G_APPLICATION(self->app_), Notifications::desktop_id(id).c_str(),
-                                  desktop.get());
+  self->send(shown->desktop_id, desktop.get(), shown->send_after);
   self->shown_[id] = {retain(notification),
                       connect_signal(notification, "closed", &on_notification_closed, self)};
   return TRUE;
+}
+
+void DesktopNotifications::send(const std::string& desktop_id, GNotification* notification,
+                                std::chrono::steady_clock::duration after) {
+  if (after <= std::chrono::steady_clock::duration::zero()) {
+    held_.erase(desktop_id);
+    g_application_send_notification(G_APPLICATION(app_), desktop_id.c_str(), notification);
+    return;
+  }
+  Held& held = held_[desktop_id];
+  held.notification = retain(notification);
+  if (held.timer) return;  // goes when the one it replaces would have
+  held.timer = std::make_unique<glib::Timeout>();
+  const auto delay = std::chrono::ceil<std::chrono::milliseconds>(after).count();
+  held.timer->start_ms(static_cast<guint>(delay), [this, desktop_id] {
+    auto found = held_.find(desktop_id);
+    if (found == held_.end()) return;
+    const GObjectPtr<GNotification> going = std::move(found->second.notification);
+    held_.erase(found);  // destroys the timer that runs this: nothing of it is used after
+    g_application_send_notification(G_APPLICATION(app_), desktop_id.c_str(), going.get());
+  });
+}
+
+// GLib hands the body to the notification server as it is; a server that reads
+// it as markup would render a page's links and images.
+bool DesktopNotifications::body_markup() {
+  if (body_markup_) return *body_markup_;
+  body_markup_ = false;
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
+  if (bus == nullptr) return false;
+  GError* raw = nullptr;
+  const glib::GVariantPtr answer(g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &raw));
+  const glib::GErrorPtr error(raw);
+  if (!answer) return false;
+  const glib::GVariantPtr capabilities(g_variant_get_child_value(answer.get(), 0));
+  for (gsize i = 0, n = g_variant_n_children(capabilities.get()); i < n; ++i) {
+    const char* capability = nullptr;
+    g_variant_get_child(capabilities.get(), i, "&s", &capability);
+    if (std::string_view(capability) == "body-markup") body_markup_ = true;
+  }
+  return *body_markup_;
 }
 
 void DesktopNotifications::on_view_destroyed(WebKitWebView*, View* attached) {
@@ -58,8 +110,21 @@ void DesktopNotifications::on_view_destroyed(WebKitWebView*, View* attached) {
 void DesktopNotifications::on_notification_closed(WebKitNotification* notification,
                                                   DesktopNotifications* self) {
   const NotificationId id = webkit_notification_get_id(notification);
-  g_application_withdraw_notification(G_APPLICATION(self->app_), self->policy_.closed(id).c_str());
+  const std::string name = self->policy_.closed(id);
   self->shown_.erase(id);  // may drop the last reference
+  if (!Notifications::tagged(name)) {
+    self->withdraw(name);
+    return;
+  }
+  // The engine may be replacing it: the one of the same tag comes next, at once.
+  glib::post_idle([self, name, alive = std::weak_ptr<int>(self->alive_)] {
+    if (!alive.expired() && self->policy_.withdraw_closed(name)) self->withdraw(name);
+  });
+}
+
+void DesktopNotifications::withdraw(const std::string& desktop_id) {
+  held_.erase(desktop_id);
+  g_application_withdraw_notification(G_APPLICATION(app_), desktop_id.c_str());
 }
 
 void DesktopNotifications::on_clicked(GSimpleAction*, GVariant* target,

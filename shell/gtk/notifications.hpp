@@ -6,7 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +20,7 @@ namespace shell::gtk {
 
 class DesktopNotifications {
  public:
-  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin);
+  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin, ViewShownDocument shown);
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
@@ -33,21 +35,35 @@ class DesktopNotifications {
     glib::GObjectPtr<WebKitNotification> notification;
     glib::SignalConnection closed;
   };
+  // A replacement held until the one before it under its name has gone out.
+  struct Held {
+    glib::GObjectPtr<GNotification> notification;
+    std::unique_ptr<glib::Timeout> timer;
+  };
 
   static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
                                        View* attached);
   static void on_view_destroyed(WebKitWebView* view, View* attached);
   static void on_notification_closed(WebKitNotification* notification, DesktopNotifications* self);
   static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
+  bool body_markup();
+  void withdraw(const std::string& desktop_id);
+  void send(const std::string& desktop_id, GNotification* notification,
+            std::chrono::steady_clock::duration after);
 
   GtkApplication* app_;
   ViewOwnOrigin own_origin_;
+  ViewShownDocument shown_document_;
+  // Whether the desktop reads a body as markup; asked once, when first needed.
+  std::optional<bool> body_markup_;
   Notifications policy_;
   AttachedViews<DesktopNotifications> views_;
   std::map<NotificationId, Shown> shown_;
+  std::map<std::string, Held> held_;  // by desktop name
   // Stays in the application's action map, inert once this goes.
   glib::GObjectPtr<GSimpleAction> clicked_action_;
   glib::SignalConnection clicked_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>();  // for work posted for later
 };
 
 }  // namespace shell::gtk

@@ -82,8 +82,9 @@ void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
 }
 
 PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
-                                 ViewOwnOrigin own_origin)
+                                 ViewOwnOrigin own_origin, ViewShownDocument shown)
     : own_origin_(std::move(own_origin)),
+      shown_document_(std::move(shown)),
       prompts_(remembered_in(store), keep_in(store),
                g_get_application_name() != nullptr ? g_get_application_name() : ""),
       initialize_notifications_(connect_signal(context, "initialize-notification-permissions",
@@ -100,10 +101,11 @@ gboolean PagePermissions::on_permission_request(WebKitWebView* view,
   PagePermissions* self = attached->owner;
   const RequestId id = self->next_request_++;
   self->requests_[id] = retain(request);
-  const char* page = webkit_web_view_get_uri(view);
+  // None while a main-frame load is under way: refused then, and nothing remembered.
+  const std::string page = self->shown_document_(view).asking();
   const auto own = self->own_origin_(view);
   self->carry_out(
-      self->prompts_.requested(id, attached->id, classify(request), page != nullptr ? page : "",
+      self->prompts_.requested(id, attached->id, classify(request), page,
                                own ? std::optional<std::string_view>(*own) : std::nullopt));
   return TRUE;
 }

@@ -21,7 +21,8 @@ namespace shell::gtk {
 class PagePermissions {
  public:
   // `store` is the file the answers are kept in.
-  PagePermissions(WebKitWebContext* context, std::string store, ViewOwnOrigin own_origin);
+  PagePermissions(WebKitWebContext* context, std::string store, ViewOwnOrigin own_origin,
+                  ViewShownDocument shown);
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
@@ -57,6 +58,7 @@ class PagePermissions {
   void show_prompt(const PermissionPrompts::Prompt& prompt);
 
   ViewOwnOrigin own_origin_;
+  ViewShownDocument shown_document_;
   PermissionPrompts prompts_;
   // Requests not answered yet; one dropped unanswered is refused by WebKit.
   std::map<RequestId, glib::GObjectPtr<WebKitPermissionRequest>> requests_;

@@ -4,6 +4,7 @@
 
 #include "shell/core/downloads.hpp"
 #include "shell/core/navigation.hpp"
+#include "shell/core/origin.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
@@ -176,6 +177,10 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
+  printing_ = std::make_unique<PagePrintingView>(window_, view_, [this] {
+    const std::string asking = shown_.asking();
+    return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_);
+  });
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
   closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
@@ -186,9 +191,7 @@ void WebWindow::show_and_load(const WindowDescription& description) {
   channel_->attach(this);
   // The load goes first: WebKit starts the web process and sends the request while
   // GTK maps and paints the window, instead of after it.
-  if (description.start) {
-    webkit_web_view_load_uri(view_, std::string(description.start->href()).c_str());
-  }
+  if (description.start) load_of_application(std::string(description.start->href()), false);
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -198,12 +201,21 @@ WebWindow::~WebWindow() { channel_->detach(); }
 
 void WebWindow::navigate(const url::Url& target) {
   if (view_ == nullptr) return;
-  webkit_web_view_load_uri(view_, std::string(target.href()).c_str());
+  load_of_application(std::string(target.href()), false);
 }
 
 void WebWindow::hand_back(const url::Url& target) {
   if (view_ == nullptr) return;
-  load_unkept(view_, std::string(target.href()));
+  load_of_application(std::string(target.href()), true);
+}
+
+void WebWindow::load_of_application(const std::string& uri, bool unkept) {
+  application_load_ = ApplicationLoad::kAsked;
+  if (unkept) {
+    load_unkept(view_, uri);
+  } else {
+    webkit_web_view_load_uri(view_, uri.c_str());
+  }
 }
 
 void WebWindow::focus() {
@@ -268,10 +280,25 @@ void WebWindow::deliver_event(const std::string& detail_json) {
                                       nullptr);
 }
 
+// A failed load is followed by FINISHED, so that ends it too.
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      self->shown_.load_started();
+      return;
+    case WEBKIT_LOAD_REDIRECTED:
+      self->shown_.load_redirected();
+      return;
+    case WEBKIT_LOAD_FINISHED:
+      self->shown_.load_finished();
+      self->application_load_ = ApplicationLoad::kNone;
+      return;
+    case WEBKIT_LOAD_COMMITTED:
+      self->application_load_ = ApplicationLoad::kNone;
+      break;
+  }
   const char* shown = webkit_web_view_get_uri(view);
-  self->shown_uri_ = shown != nullptr ? shown : "";
+  self->shown_.load_committed(shown != nullptr ? shown : "");
   if (self->setup_.on_page_committed) self->setup_.on_page_committed(self->label_);
 }
 
@@ -282,15 +309,28 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
   return nullptr;
 }
 
-NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction* action) const {
+NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   NavigationRequest asked;
   asked.type = type;
   if (uri != nullptr) asked.target = std::string_view(uri);
-  asked.shown = shown_uri_;
+  asked.shown = shown_.committed();
   asked.local_scheme = setup_.local_scheme;
   asked.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  SoupMessageHeaders* headers =
+      request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer != nullptr) asked.referrer = std::string_view(referrer);
+  asked.own_origin = own_origin_;
+  if (application_load_ == ApplicationLoad::kAsked && type == NavigationType::kOther) {
+    asked.by_application = true;
+    application_load_ = ApplicationLoad::kUnderWay;
+  } else if (application_load_ == ApplicationLoad::kUnderWay &&
+             webkit_navigation_action_is_redirect(action)) {
+    asked.by_application = referrer == nullptr;
+  }
   return decide_navigation(asked, on_navigation_);
 }
 

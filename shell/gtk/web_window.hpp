@@ -13,11 +13,13 @@
 #include "shell/core/navigation.hpp"
 #include "shell/core/page_channel.hpp"
 #include "shell/core/result.hpp"
+#include "shell/core/shown_document.hpp"
 #include "shell/core/window.hpp"
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
 #include "shell/gtk/page_comforts.hpp"
+#include "shell/gtk/page_printing.hpp"
 #include "shell/gtk/page_recovery.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -72,6 +74,7 @@ class WebWindow final : public WindowTarget {
   const std::string& label() const { return label_; }
   const std::string& own_origin() const { return own_origin_; }
   const std::shared_ptr<WindowChannel>& channel() const { return channel_; }
+  const ShownDocument& shown() const { return shown_; }
   // Null once GTK has destroyed the window.
   WindowState* state() { return window_ != nullptr && state_ ? &*state_ : nullptr; }
 
@@ -92,7 +95,8 @@ class WebWindow final : public WindowTarget {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
-  NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action) const;
+  NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action);
+  void load_of_application(const std::string& uri, bool unkept);
 
   std::string label_;
   std::string own_origin_;
@@ -100,13 +104,21 @@ class WebWindow final : public WindowTarget {
   WebKitWebView* view_ = nullptr;  // owned by the window
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
-  std::string shown_uri_;  // the document last committed
+  ShownDocument shown_;
+  // A load the application started: asked for, then under way until it commits or
+  // ends; only its first decision and its redirects are the application's.
+  enum class ApplicationLoad {
+    kNone,
+    kAsked,
+    kUnderWay
+  } application_load_ = ApplicationLoad::kNone;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
   std::unique_ptr<PageComforts> comforts_;
+  std::unique_ptr<PagePrintingView> printing_;
   std::optional<GtkWindowState> state_;
   glib::SignalConnections connections_;  // last, so that it goes first
 };

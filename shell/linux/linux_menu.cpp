@@ -43,6 +43,9 @@ constexpr std::string_view kEditMenu = "Edit";
 constexpr std::string_view kViewMenu = "View";
 constexpr std::string_view kBackKey = "<Alt>Left";
 constexpr std::string_view kForwardKey = "<Alt>Right";
+// Quit is the application's, never the page's: WebKit hands a key to the page and
+// waits, and a page whose script spins would keep the first Quit for ever.
+constexpr std::string_view kQuitKey = "<Primary>q";
 
 LinuxMenuItem item(std::string label, std::string_view action, std::string accelerator,
                    std::vector<std::string> alternates = {}) {
@@ -185,7 +188,7 @@ std::string without_mnemonic(std::string_view label) {
 }
 
 std::vector<std::string> linux_accelerators_before_page() {
-  return {std::string(kBackKey), std::string(kForwardKey)};
+  return {std::string(kBackKey), std::string(kForwardKey), std::string(kQuitKey)};
 }
 
 }  // namespace shell

@@ -73,9 +73,10 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
 // A label of the Linux menu as shown: its mnemonic mark gone, "__" a plain "_".
 std::string without_mnemonic(std::string_view label);
 
-// The accelerators a window acts on before its page sees the key: Back and Forward.
-// WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so
-// a page would never be seen to decline them.
+// The accelerators a window acts on before its page sees the key: Back and Forward
+// (WebKit's keyboard scrolling claims Alt and an arrow key even where nothing scrolls, so
+// a page would never be seen to decline them), and Quit (a page that does not answer
+// would keep it).
 std::vector<std::string> linux_accelerators_before_page();
 
 }  // namespace shell

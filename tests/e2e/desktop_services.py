@@ -120,7 +120,7 @@ class Notifications:
     def call(self, connection, sender, path, interface, method, params, invocation):
         args = params.unpack()
         if method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+            invocation.return_value(GLib.Variant("(as)", (["actions", "body", "body-markup"],)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "brivane", "1", "1.2")))
         elif method == "Notify":

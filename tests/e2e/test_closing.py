@@ -128,3 +128,26 @@ def test_a_hung_page_does_not_hold_the_window_open(standin, desktop, launch):
     standin.wait_report("hung")
     app.close()
     assert app.wait_exit(60) == 0
+
+
+# A page whose script spins from its load on, with no handler of its own: WebKit hands
+# it every key and waits for an answer that never comes.
+SPINNING_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>spinning</title></head>
+<body><script>
+addEventListener("load", () => {
+  // Sent before the loop, and known to have arrived: the request is synchronous.
+  const told = new XMLHttpRequest();
+  told.open("GET", "/report?page=spinning", false);
+  told.send();
+  for (;;) {}
+});
+</script></body></html>
+"""
+
+
+def test_the_first_ctrl_q_closes_a_hung_page(standin, launch):
+    standin.route("/", SPINNING_PAGE)
+    app = launch()
+    standin.wait_report("spinning")
+    app.key("ctrl+q")
+    assert app.wait_exit(60) == 0

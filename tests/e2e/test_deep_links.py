@@ -176,3 +176,15 @@ def test_a_hand_back_holding_a_sign_in_host_goes_to_the_browser(standin, browser
     assert browser.urls() == [diverted]
     assert hand_backs(standin) == [last]
     assert app.returncode is None
+
+
+def test_a_cold_start_links_token_is_gone_from_the_command_line(standin, launch):
+    token = "t" + uuid.uuid4().hex
+    app = launch(f"brivane://auth?token={token}")
+    # The link has been read once its hand-back is asked for.
+    wait_hand_back(standin, f"/?desktopToken={token}")
+    shown = open(f"/proc/{app.pid}/cmdline", "rb").read()
+    assert token.encode() not in shown
+    # The program's name stays; the link's place is blank.
+    assert shown.split(b"\0")[0] != b""
+    assert b"brivane://" not in shown

@@ -5,6 +5,7 @@ checked after a later download of the same page has been seen to finish."""
 
 import hashlib
 import os
+import urllib.parse
 
 import pytest
 
@@ -266,3 +267,23 @@ def test_show_in_folder_asks_the_file_manager_to_select_the_file(standin, deskto
     (shown,) = wait_until(lambda: services.calls("file-manager", "ShowItems"), 30,
                           "the file manager to be asked to show the file")
     assert shown["uris"] == [(downloads / "a.csv").as_uri()]
+
+
+def test_a_suggested_name_longer_than_a_file_name_is_saved_cut(standin, services, downloads,
+                                                               launch):
+    long_name = "quarterly report " + "é" * 140 + ".csv"  # 303 bytes
+    assert len(long_name.encode()) > 300
+    standin.route("/long.csv", Response(200, PAYLOAD, content_type="text/csv", headers=[
+        ("Content-Disposition",
+         "attachment; filename*=UTF-8''" + urllib.parse.quote(long_name))]))
+    standin.route("/", flag_page("root", body="""
+<script>window.__reported.then(function () { location.href = "/long.csv"; });</script>"""))
+    launch()
+
+    (notice,) = services.wait_notifications(1)
+    assert notice["summary"] == "Download finished", notice["body"]
+    (saved,) = os.listdir(downloads)
+    assert notice["body"] == saved
+    assert saved.startswith("quarterly report éé") and saved.endswith(".csv")
+    assert len(saved.encode()) <= 255
+    assert (downloads / saved).read_bytes() == PAYLOAD

@@ -7,6 +7,8 @@ As in test_navigation, every "nothing happened" is checked after a later step
 of the same page has been seen."""
 
 import json
+import os
+import signal
 import socket
 import textwrap
 import time
@@ -15,7 +17,7 @@ import uuid
 import pytest
 
 import sign_in_support
-from harness import ORIGIN, Response, flag_page
+from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page, wait_until
 from navigation_support import (  # noqa: F401 (fixtures)
     Gates, app_windows, click_with, gates, page, proxy, settle_browser, settle_handlers, start)
 
@@ -518,3 +520,119 @@ def test_a_local_page_gets_the_same_errors_for_permitted_commands(standin, launc
     assert outcome("nul-name") == ("false", f"Command {NUL_NAME} not allowed by ACL")
     assert outcome("after-bounds") == ("true", '"Brivane"')
     assert app.returncode is None
+
+
+# --------------------------------------------------------------------------
+# A frame's print() loop
+
+PRINT_CALLS = 40
+
+
+def print_dialogs(desktop, app) -> list[str]:
+    """The application's windows besides its main window: its print dialogs."""
+    return [w for w in desktop.find_windows(".*", pid=app.pid) if w != app.window]
+
+
+CLOSE_WAYS = {
+    "ctrl+q": lambda app: app.key("ctrl+q"),
+    "title bar": lambda app: app.close(),
+}
+
+
+@pytest.mark.parametrize("close", list(CLOSE_WAYS))
+def test_a_frames_print_loop_does_not_hold_the_window_open(standin, desktop, launch, close):
+    standin.route("/", flag_page("root", body=f"""
+<iframe src="{OTHER_ORIGIN}/print-loop" style="width:400px;height:200px"></iframe>"""))
+    # No click: print() from a frame of another site, again and again. A print() whose
+    # dialog held the page's process would stop the count.
+    standin.route("/print-loop", page("print-loop", f"""
+  var n = 0;
+  function again() {{
+    n += 1;
+    print();
+    __note("/printed", {{n: n}});
+    if (n < {PRINT_CALLS}) setTimeout(again, 20);
+  }}
+  again();"""))
+    app = launch()
+    standin.wait_for(lambda r: r.path == "/printed" and r.param("n") == str(PRINT_CALLS),
+                     what="every print() to have returned")
+    assert len(print_dialogs(desktop, app)) <= 1
+    CLOSE_WAYS[close](app)
+    assert app.wait_exit(60) == 0
+
+
+def latest_print(standin) -> int:
+    return max((int(r.param("n")) for r in standin.requests if r.path == "/printed"), default=0)
+
+
+def test_the_own_pages_prints_without_a_click_come_one_at_a_time_and_few(standin, desktop,
+                                                                          launch):
+    standin.route("/", page("root", """
+  var n = 0;
+  setInterval(function () { n += 1; print(); __note("/printed", {n: n}); }, 50);"""))
+    app = launch()
+    shown = 0
+    since = 0
+    while shown <= 3:
+        # A dialog comes with the next print() the rules let through; a hundred more
+        # without one say none is let through any more.
+        found = wait_until(lambda: print_dialogs(desktop, app)
+                           or (["none"] if latest_print(standin) >= since + 100 else []),
+                           120, "a print dialog or a hundred more prints")
+        if found == ["none"]:
+            break
+        assert len(found) == 1, "more than one print dialog at a time"
+        shown += 1
+        desktop.run(["xdotool", "windowactivate", "--sync", found[0]], check=False)
+        desktop.run(["xdotool", "key", "--clearmodifiers", "Escape"])
+        wait_until(lambda: found[0] not in print_dialogs(desktop, app), 30,
+                   "the print dialog to go")
+        since = latest_print(standin)
+    assert 1 <= shown <= 3
+    app.close()
+    assert app.wait_exit(60) == 0
+
+
+# --------------------------------------------------------------------------
+# Private folders in a shared place
+
+NOBODY = 65534
+
+
+def planted_elsewhere(home, folder):
+    """A symbolic link in the folder's place, to a folder of the user's that others
+    may read."""
+    target = home.root / "planted-target"
+    target.mkdir()
+    target.chmod(0o755)
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    folder.symlink_to(target)
+    return target, "the folder is a symbolic link"
+
+
+def owned_by_another(home, folder):
+    folder.mkdir(parents=True)
+    folder.chmod(0o755)
+    os.chown(folder, NOBODY, NOBODY)
+    return folder, "the folder belongs to another user"
+
+
+@pytest.mark.parametrize("plant", [planted_elsewhere, owned_by_another],
+                         ids=["symbolic-link", "other-owner"])
+@pytest.mark.parametrize("which", ["app_data", "app_cache"])
+def test_a_private_folder_not_the_users_own_stops_the_start(standin, desktop, home, launch,
+                                                            plant, which):
+    if os.geteuid() != 0 and plant is owned_by_another:
+        pytest.skip("giving a folder to another user takes root")
+    folder = getattr(home, which)
+    changed, reason = plant(home, folder)
+    before = os.stat(changed)
+    app = launch(wait_window=False)
+    assert app.wait_exit(60) == -signal.SIGABRT
+    assert app.stderr().rstrip("\n").splitlines()[-1] == \
+        f"error while running the application: {reason}: {folder}"
+    after = os.stat(changed)
+    assert (after.st_mode, after.st_uid) == (before.st_mode, before.st_uid)
+    assert desktop.find_windows(visible=False) == []
+    assert standin.requests == []

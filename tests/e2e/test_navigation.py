@@ -14,7 +14,7 @@ import urllib.parse
 
 import pytest
 
-from harness import ORIGIN, Response, flag_page
+from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page, wait_until
 from navigation_support import (  # noqa: F401 (fixtures)
     app_windows, click_with, gates, page, proxy, settle_browser, start)
 
@@ -316,4 +316,68 @@ def test_link_clicks_in_the_web_application(standin, browser, gates, proxy, star
         {standin.matching("/armed")[0].param("nonce")}
     assert sorted({r.path for r in standin.requests} - {"/favicon.ico"}) == \
         ["/", "/armed", "/clicked", "/gate", "/landed", "/report"]
+    assert app_windows(app) == [app.window]
+
+
+# --------------------------------------------------------------------------
+# Who may start the browser: the user's clicks always, the own pages a few times,
+# frames of another origin without a click never
+
+PHISH = "https://accounts.google.com.evil.test/phish"
+OWN_FRAMES = 60
+
+
+def test_a_foreign_frame_opens_nothing_and_own_frames_do_not_starve_the_users_clicks(
+        standin, browser, proxy, start):
+    clicks = [f"{ORIGIN}/desktop-login?click={k}" for k in range(4)]
+    frames = "".join(f'<iframe style="display:none" src="/frame-own?n={n}"></iframe>'
+                     for n in range(OWN_FRAMES))
+    standin.route("/", page("root", body=f"""
+<a id="link" style="{FULL_WINDOW_LINK}" href="{clicks[0]}">sign in</a>
+<iframe style="display:none" src="{OTHER_ORIGIN}/foreign-frame"></iframe>{frames}""", script=f"""
+  var clicks = {json.dumps(clicks)};
+  var link = document.getElementById("link");
+  var next = 1;
+  link.addEventListener("click", function () {{
+    var done = link.href;
+    // The next click gets the next sign-in link.
+    setTimeout(function () {{
+      if (next < clicks.length) link.href = clicks[next++];
+      __note("/clicked", {{href: done}});
+    }}, 0);
+  }});"""))
+    standin.route("/frame-own", page("frame-own", f"""
+  location.href = {json.dumps(ORIGIN + "/desktop-login?frame=")} + location.search.slice(3);"""))
+    # Without any click: navigations of itself, new windows, and frames of its own.
+    standin.route("/foreign-frame", page("foreign-frame", f"""
+  var n = 0;
+  var timer = setInterval(function () {{
+    n += 1;
+    location.href = {json.dumps(PHISH)} + "?self=" + n;
+    window.open({json.dumps(PHISH)} + "?open=" + n);
+    var inner = document.createElement("iframe");
+    inner.src = {json.dumps(PHISH)} + "?frame=" + n;
+    document.body.appendChild(inner);
+    __note("/foreign-tried", {{n: n}});
+    if (n === 30) clearInterval(timer);
+  }}, 50);"""))
+    app = start()
+    standin.wait_report("root")
+    standin.wait_for(lambda r: r.path == "/foreign-tried" and r.param("n") == "10",
+                     what="the foreign frame to be under way")
+    for k, href in enumerate(clicks):
+        click_with(app, *CLICK_AT)
+        standin.wait_for(lambda r: r.path == "/clicked" and r.param("href") == href,
+                         what=f"click {k}")
+        assert browser.wait_for_url(href) == href
+    standin.wait_for(lambda r: r.path == "/foreign-tried" and r.param("n") == "30",
+                     what="the foreign frame's last try")
+    wait_until(lambda: len(standin.reports("frame-own")) >= OWN_FRAMES, 120,
+               "every own frame to have started")
+    settle_browser(browser)
+    urls = browser.urls()
+    assert [u for u in urls if "click=" in u] == clicks
+    assert 1 <= len([u for u in urls if "frame=" in u and u.startswith(ORIGIN)]) <= 3
+    assert [u for u in urls if "evil.test" in u] == []
+    assert outside_requests(proxy) == [], "a foreign frame's page was loaded"
     assert app_windows(app) == [app.window]

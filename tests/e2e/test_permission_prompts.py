@@ -4,8 +4,11 @@ gets, the file the answer is kept in, what the desktop's notification server
 is sent, and the same after a restart."""
 
 import json
+import threading
 
-from harness import OTHER_ORIGIN, flag_page, wait_until
+import pytest
+
+from harness import OTHER_ORIGIN, Response, flag_page, wait_until
 from navigation_support import Gates
 
 PROMPT_TITLE = "^Permission Request$"
@@ -314,3 +317,138 @@ def test_notifications_switched_off_in_site_permissions_stop_at_once(
     shown = services.wait_notifications(2)
     assert [n["summary"] for n in shown] == ["Build 1", "Build 3"]
     assert prompts(desktop) == []
+
+
+RACE_SCRIPT = """
+<script>
+// Each asks while the page's own load of the redirect is still under way.
+var raceAsks = {
+  geolocation: asks.geolocation,
+  notifications: asks.notifications,
+  clipboard: function () {
+    return navigator.clipboard.readText().then(function () { return "granted"; },
+        function (e) { return e.name === "NotAllowedError" ? "denied" : "error " + e.name; });
+  },
+};
+</script>"""
+
+
+@pytest.mark.parametrize("remembered", [False, True], ids=["nothing-remembered", "own-allowed"])
+def test_a_page_of_another_origin_redirecting_to_the_own_origin_gets_nothing(
+        standin, desktop, home, launch, remembered):
+    own = standin.origin
+    answers = {"geolocation": "allow", "notifications": "allow", "clipboard-read": "allow"}
+    if remembered:
+        home.app_data.mkdir(parents=True, exist_ok=True)
+        (home.app_data / "permissions.json").write_text(json.dumps({own: answers}))
+    released = threading.Event()
+
+    def slow_target(req):
+        # The redirect's target answers only once the test is done, so that the hostile
+        # page stays shown while its load of it is under way.
+        released.wait(120)
+        return flag_page("target")
+
+    standin.route("/", flag_page("root", body=f"""<script>
+window.__reported.then(function () {{ location.href = "{OTHER_ORIGIN}/hostile"; }});
+</script>"""))
+    standin.route("/bounce", lambda req: Response.redirect(f"{own}/slow"))
+    standin.route("/slow", slow_target)
+    standin.route("/hostile", flag_page("hostile",
+                                        head=Gates.GATE_SCRIPT + ASK_SCRIPT + RACE_SCRIPT,
+                                        body=f"""
+<button id="ask" style="{BIG_BUTTON}">Ask</button>
+<script>
+document.getElementById("ask").onclick = function () {{
+  Object.keys(raceAsks).forEach(function (what) {{
+    raceAsks[what]().then(function (result) {{
+      __note("/answer", {{what: what, result: result}});
+    }});
+  }});
+}};
+window.__reported.then(function () {{ location.href = "/bounce"; }});
+</script>"""))
+    app = launch()
+    try:
+        standin.wait_for("/slow", what="the redirect's target asked for")
+        app.click(*CLICK_AT)
+        results: dict[str, str] = {}
+        for _ in range(3):
+            answer = standin.wait_for(
+                lambda r: r.path == "/answer" and r.param("what") not in results,
+                what="an answer")
+            results[answer.param("what")] = answer.param("result")
+        assert results == {"geolocation": "denied", "notifications": "denied",
+                           "clipboard": "denied"}
+        assert prompts(desktop) == []
+        if remembered:
+            assert decisions(home) == {own: answers}
+        else:
+            assert not (home.app_data / "permissions.json").exists()
+    finally:
+        released.set()
+
+
+NOTIFICATIONS_BOUND = 5  # per origin within 10 s
+TAG_SPACING = 2  # s between a tag's replacements on the desktop
+
+
+def notifying_page(script: str) -> str:
+    """Notifies as `script` says with the permission remembered, then saves a file of
+    its own: the desktop's notice of the download comes after every notification the
+    page's script made before it."""
+    return flag_page("root", body=f"""<script>
+window.__reported.then(function () {{
+{script}
+  location.href = "/after.csv";
+}});
+</script>""")
+
+
+def remember(home, answers: dict):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    (home.app_data / "permissions.json").write_text(json.dumps(answers))
+
+
+def shown_on_desktop(services) -> set:
+    closed = {c["id"] for c in services.calls("notifications", "CloseNotification")}
+    return {n["id"] for n in services.notifications()} - closed
+
+
+def page_notifications(services, standin, home, launch, script: str, last_summary: str):
+    """The page's notifications the desktop got, once `last_summary` and the download's
+    notice after the page's script have both come."""
+    remember(home, {standin.origin: {"notifications": "allow"}})
+    standin.route("/after.csv", Response(200, b"after\n", content_type="text/csv", headers=[
+        ("Content-Disposition", 'attachment; filename="after.csv"')]))
+    standin.route("/", notifying_page(script))
+    launch()
+    wait_until(lambda: [n for n in services.notifications()
+                        if n["summary"] == "Download finished"], 60, "the download's notice")
+    wait_until(lambda: [n for n in services.notifications() if n["summary"] == last_summary],
+               60 + TAG_SPACING, f"the notification {last_summary!r}")
+    return [n for n in services.notifications() if n["summary"] != "Download finished"]
+
+
+def test_a_flood_of_notifications_gives_at_most_the_bound(standin, services, home, launch):
+    sent = page_notifications(services, standin, home, launch, """
+  for (var i = 0; i < 500; i++) new Notification("flood " + i, {body: "n" + i});""",
+                              f"flood {NOTIFICATIONS_BOUND - 1}")
+    assert [n["summary"] for n in sent] == [f"flood {i}" for i in range(NOTIFICATIONS_BOUND)]
+
+
+def test_one_tag_ends_with_one_shown_and_its_body_is_plain_text(standin, services, home,
+                                                                 launch):
+    sent = page_notifications(services, standin, home, launch, """
+  var body = '<a href="https://evil.test">x</a> & <img src=y>';
+  for (var i = 0; i < 10; i++) new Notification("Build " + i, {tag: "build", body: body});""",
+                              "Build 9")
+    # The first at once; the rest replace it, the last of them once the first has gone
+    # out (the desktop names a notification only in its answer).
+    assert [n["summary"] for n in sent] == ["Build 0", "Build 9"]
+    shown = shown_on_desktop(services) - {n["id"] for n in services.notifications()
+                                          if n["summary"] == "Download finished"}
+    assert shown == {sent[1]["id"]}
+    for n in sent:
+        assert n["body"] == \
+            '&lt;a href="https://evil.test"&gt;x&lt;/a&gt; &amp; &lt;img src=y&gt;'

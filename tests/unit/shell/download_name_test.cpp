@@ -30,6 +30,19 @@ TEST(DownloadName, SuggestedNamesBecomeOnePlainFileName) {
   }
 }
 
+TEST(DownloadName, APartialFileStillHasAFileNameWithTheEnginesSuffix) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"report.csv", "report.csv"},
+      {std::string(255, 'a'), std::string(244, 'a')},
+      {std::string(251, 'a') + ".csv", std::string(240, 'a') + ".csv"},
+      {std::string(244, 'a'), std::string(244, 'a')},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(partial_file_name(name), expected) << name.size();
+    EXPECT_LE(partial_file_name(name).size() + kPartialSuffix.size(), 255u) << name.size();
+  }
+}
+
 TEST(DownloadName, ACutNeverSplitsAUtf8Sequence) {
   std::string two_byte_characters;
   for (int i = 0; i < 150; ++i) two_byte_characters += "\xC3\xA9";  // é

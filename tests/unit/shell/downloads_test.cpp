@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/download_name.hpp"
 #include "tests/unit/shell/scratch_folder.hpp"
 
 namespace shell {
@@ -55,6 +56,8 @@ TEST_F(DownloadsTest, OwnPagesSaveUnderAFreeName) {
       {kFile, "report.csv", {"report.csv"}, "report (1).csv"},
       {"https://app.example.com/a.tar.gz", "a.tar.gz", {"a.tar.gz", "a (1).tar.gz"}, "a (2).tar.gz"},
       {kFile, "../../.bashrc", {}, "bashrc"},
+      // The engine adds its suffix to the name while it writes: that still fits.
+      {kFile, std::string(300, 'a') + ".csv", {}, std::string(251, 'a') + ".csv"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -70,6 +73,7 @@ TEST_F(DownloadsTest, OwnPagesSaveUnderAFreeName) {
     ASSERT_TRUE(destination.write_to) << what;
     // Written in a hidden workspace of the download folder, never under a final name.
     const fs::path partial = *destination.write_to;
+    EXPECT_LE(partial.filename().string().size() + kPartialSuffix.size(), 255u) << what;
     EXPECT_EQ(partial.parent_path().parent_path(), downloads()) << what;
     EXPECT_TRUE(partial.parent_path().filename().string().starts_with(kPrefix)) << what;
     write(partial, "the download");
@@ -197,20 +201,29 @@ TEST_F(DownloadsTest, AFailureRemovesTheWorkspaceAndSaysWhy) {
       {"broken off", true, "connection reset", "report.csv: connection reset"},
       {"without words", true, "", "report.csv: the download failed"},
       {"before it had a name", false, "no answer", "no answer"},
+      // "@" stands for the file being written: the workspace is never shown.
+      {"naming the file in the workspace", true, "Error opening file @: No space",
+       "report.csv: Error opening file @: No space"},
+  };
+  const auto with = [](std::string text, const std::string& path) {
+    if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, path);
+    return text;
   };
   for (const auto& c : cases) {
     Downloads core(kPrefix);
     const auto id = core.started();
+    std::string reason = c.reason;
     if (c.destination_set) {
       const auto destination =
           core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders_);
       ASSERT_TRUE(destination.write_to) << c.what;
       write(*destination.write_to, "half of it");
+      reason = with(c.reason, *destination.write_to);
     }
-    const auto notice = core.failed(id, c.reason);
+    const auto notice = core.failed(id, reason);
     ASSERT_TRUE(notice) << c.what;
     EXPECT_EQ(notice->title, "Download failed") << c.what;
-    EXPECT_EQ(notice->body, c.body) << c.what;
+    EXPECT_EQ(notice->body, with(c.body, (downloads() / "report.csv").string())) << c.what;
     EXPECT_TRUE(notice->file.empty() && notice->buttons.empty() && !notice->default_action)
         << c.what;
     EXPECT_FALSE(core.finished(id)) << c.what;  // told once

@@ -26,34 +26,100 @@ TEST(DecideNavigation, TheGuardThePolicyAndNewWindows) {
     std::vector<std::string> asked;  // what the policy saw
   };
   const Case cases[] = {
-      {"a link the policy keeps", kOther, "https://app.example/next", kApp, kProceed,
+      {"a link the policy keeps",
+       kOther,
+       "https://app.example/next",
+       kApp,
+       kProceed,
        {"https://app.example/next"}},
-      {"a link the policy takes away", kOther, "https://accounts.google.com/x", kApp, kCancel,
+      {"a link the policy takes away",
+       kOther,
+       "https://accounts.google.com/x",
+       kApp,
+       kCancel,
        {"https://accounts.google.com/x"}},
       {"nothing to ask about", kOther, std::nullopt, kApp, kProceed, {}},
       {"an address the parser refuses", kOther, "https://exa mple.com/", kApp, kCancel, {}},
-      {"a new window the policy keeps is still not opened", kNewWindow, "https://app.example/n",
-       kApp, kCancel, {"https://app.example/n"}},
-      {"a new window for a sign-in page goes to the policy", kNewWindow,
-       "https://accounts.google.com/x", kApp, kCancel, {"https://accounts.google.com/x"}},
+      {"a new window the policy keeps is still not opened",
+       kNewWindow,
+       "https://app.example/n",
+       kApp,
+       kCancel,
+       {"https://app.example/n"}},
+      {"a new window for a sign-in page goes to the policy",
+       kNewWindow,
+       "https://accounts.google.com/x",
+       kApp,
+       kCancel,
+       {"https://accounts.google.com/x"}},
       {"a new window without an address", kNewWindow, std::nullopt, kApp, kCancel, {}},
-      {"back between web pages", kHistory, "https://app.example/a", kApp, kProceed,
+      {"back between web pages",
+       kHistory,
+       "https://app.example/a",
+       kApp,
+       kProceed,
        {"https://app.example/a"}},
       {"back from a web page to a local page", kHistory, kLocal, kApp, kCancel, {}},
-      {"back from a web page to another host of the local scheme", kHistory,
-       "brivane-local://other/", kApp, kCancel, {}},
+      {"back from a web page to another host of the local scheme",
+       kHistory,
+       "brivane-local://other/",
+       kApp,
+       kCancel,
+       {}},
       {"back between local pages", kHistory, kLocal, kLocal, kProceed, {kLocal}},
       {"a history step without an address", kHistory, std::nullopt, kApp, kCancel, {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> asked;
-    const NavigationCallback policy = [&](const url::Url& target) {
+    const NavigationCallback policy = [&](const url::Url& target, const NavigationAsker&) {
       asked.emplace_back(target.href());
       return target.hostname() != "accounts.google.com";
     };
     EXPECT_EQ(decide_navigation({c.type, c.target, c.shown, "brivane-local"}, policy), c.verdict)
         << c.name;
     EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
+
+TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
+  constexpr const char* kOwn = "https://app.example";
+  struct Case {
+    const char* name;
+    bool gesture;
+    std::optional<std::string_view> referrer;
+    std::string_view own_origin;
+    NavigationAsker told;
+    bool by_application = false;
+  };
+  const Case cases[] = {
+      {"the own page, no click", false, "https://app.example/a", kOwn, {false, true}},
+      {"the own origin's referrer, origin only",
+       false,
+       "https://app.example/",
+       kOwn,
+       {false, true}},
+      {"a click in a frame of another origin", true, "https://evil.test/", kOwn, {true, false}},
+      {"a frame of another origin, no click", false, "https://evil.test/", kOwn, {false, false}},
+      {"another port is another origin", false, "https://app.example:444/", kOwn, {false, false}},
+      {"no referrer sent", false, std::nullopt, kOwn, {false, false}},
+      {"a window without an own origin", false, "https://app.example/", "", {false, false}},
+      {"the application's own load, no referrer", false, std::nullopt, kOwn, {false, true}, true},
+  };
+  for (const auto& c : cases) {
+    std::optional<NavigationAsker> told;
+    const NavigationCallback policy = [&](const url::Url&, const NavigationAsker& asker) {
+      told = asker;
+      return true;
+    };
+    NavigationRequest request{kOther, "https://app.example/next", "https://app.example/", "x"};
+    request.user_gesture = c.gesture;
+    request.referrer = c.referrer;
+    request.own_origin = c.own_origin;
+    request.by_application = c.by_application;
+    EXPECT_EQ(decide_navigation(request, policy), kProceed) << c.name;
+    ASSERT_TRUE(told) << c.name;
+    EXPECT_EQ(told->user_gesture, c.told.user_gesture) << c.name;
+    EXPECT_EQ(told->own_page, c.told.own_page) << c.name;
   }
 }
 
@@ -92,7 +158,9 @@ TEST(DecideNavigation, SchemesTheWebViewCannotShowAreNeverLoaded) {
   };
   for (const auto& c : cases) {
     bool asked = false;
-    const NavigationCallback policy = [&](const url::Url&) { return asked = true; };
+    const NavigationCallback policy = [&](const url::Url&, const NavigationAsker&) {
+      return asked = true;
+    };
     NavigationRequest request{c.type, c.target, "https://app.example/", "brivane-local"};
     request.user_gesture = c.gesture;
     EXPECT_EQ(decide_navigation(request, policy), c.verdict) << c.target << " " << c.gesture;

@@ -262,12 +262,14 @@ TEST(PermissionPrompts, ThePromptNamesTheApplicationAndRefusesOnlyThisTimeOnRetu
   const PromptTexts texts = prompt_texts(kOwn, asked, "Brivane");
   EXPECT_EQ(texts.title, "Permission Request");
   EXPECT_EQ(texts.question, "127.0.0.1:47380 wants to show notifications.");
-  EXPECT_EQ(texts.detail, "Brivane remembers your answer for this site.");
+  EXPECT_EQ(texts.detail,
+            "Brivane remembers your answer for this site; pages it embeds and lets ask share it.");
   EXPECT_EQ(texts.not_now, "_Not Now");
   EXPECT_EQ(texts.deny, "_Block");
   EXPECT_EQ(texts.allow, "_Allow");
   EXPECT_EQ(prompt_texts(kOwn, asked, "").detail,
-            "The application remembers your answer for this site.");
+            "The application remembers your answer for this site; pages it embeds and lets ask "
+            "share it.");
 
   Prompts prompts;
   const auto steps = prompts.ask(1, kNotifications);
@@ -288,7 +290,9 @@ TEST(PermissionPrompts, EveryTextOfThePromptIsTranslated) {
   set_translator({});
   EXPECT_EQ(texts.title, "[Permission Request]");
   EXPECT_EQ(texts.question, "[127.0.0.1:47380 wants to [use your camera][ and ][microphone].]");
-  EXPECT_EQ(texts.detail, "[Brivane remembers your answer for this site.]");
+  EXPECT_EQ(
+      texts.detail,
+      "[Brivane remembers your answer for this site; pages it embeds and lets ask share it.]");
   EXPECT_EQ(texts.not_now, "[_Not Now]");
   EXPECT_EQ(texts.deny, "[_Block]");
   EXPECT_EQ(texts.allow, "[_Allow]");

@@ -68,5 +68,38 @@ TEST_F(PrivateFolder, RefusesAFileInThePlaceOfTheFolder) {
   EXPECT_FALSE(make_private_folder((file / "below").string()));
 }
 
+TEST_F(PrivateFolder, RefusesALinkOrAFolderOfAnotherUserAndChangesNothing) {
+  // A folder of the user's elsewhere, which a planted link points to.
+  const fs::path target = root_ / "elsewhere";
+  fs::create_directories(target);
+  ::chmod(target.c_str(), 0755);
+  fs::create_directory_symlink(target, root_ / "linked");
+  fs::create_directories(root_ / "foreign");
+  ::chmod((root_ / "foreign").c_str(), 0755);
+  const bool as_root = ::geteuid() == 0;
+  // Only root can give a folder to another user ("nobody").
+  if (as_root) {
+    ASSERT_EQ(::chown((root_ / "foreign").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    const char* name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"linked", "the folder is a symbolic link: " + (root_ / "linked").string()},
+      {"foreign", "the folder belongs to another user: " + (root_ / "foreign").string()},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "foreign" && !as_root) continue;
+    const auto made = make_private_folder((root_ / c.name).string());
+    ASSERT_FALSE(made) << c.name;
+    EXPECT_EQ(made.error().message, c.error) << c.name;
+  }
+  EXPECT_EQ(mode(target), 0755u);
+  if (as_root) {
+    EXPECT_EQ(mode(root_ / "foreign"), 0755u);
+  }
+}
+
 }  // namespace
 }  // namespace shell

@@ -51,5 +51,22 @@ TEST(PrepareProcessDeathTest, ReopensClosedStandardDescriptorsAndNamesTheThread)
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ProcessArguments, ForgottenInPlaceAfterTheProgramsName) {
+  char program[] = "brivane";
+  char link[] = "brivane://auth?token=secret";
+  char flag[] = "--x";
+  char* argv[] = {program, link, flag, nullptr};
+  set_process_arguments(3, argv);
+  forget_process_arguments();
+  EXPECT_STREQ(argv[0], "brivane");
+  // The same memory, every byte overwritten: what the system shows of it.
+  EXPECT_EQ(argv[1], link);
+  for (char c : link) EXPECT_EQ(c, '\0');
+  for (char c : flag) EXPECT_EQ(c, '\0');
+  EXPECT_EQ(process_arguments().size(), 3u);
+  set_process_arguments(0, nullptr);
+  forget_process_arguments();  // nothing to overwrite
+}
+
 }  // namespace
 }  // namespace shell

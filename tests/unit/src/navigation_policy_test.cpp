@@ -30,6 +30,7 @@ struct PolicyCase {
 };
 
 const std::string kOrigin = BRIVANE_TEST_ORIGIN_TEXT;
+constexpr shell::NavigationAsker kOwnPage{false, true};
 
 TEST(AllowNavigation, DivertsExactlyTheUrlsHoldingAMarker) {
   const std::string handback = kOrigin + "/?desktopToken=" + url::encode_token("abc def");
@@ -84,7 +85,7 @@ TEST(AllowNavigation, DivertsExactlyTheUrlsHoldingAMarker) {
     LaunchRateBound launches;
     auto target = url::parse(c.input);
     ASSERT_TRUE(target.has_value()) << c.what;
-    EXPECT_EQ(allow_navigation(app, launches, *target), !c.diverted) << c.what;
+    EXPECT_EQ(allow_navigation(app, launches, *target, kOwnPage), !c.diverted) << c.what;
     std::vector<std::string> expected;
     if (c.opened != nullptr) expected.push_back(*c.opened ? c.opened : std::string(target->href()));
     EXPECT_EQ(app.fake_launcher.opened, expected) << c.what;
@@ -98,16 +99,50 @@ TEST(AllowNavigation, ABurstOfDiversionsOpensTheBrowserOnlyAFewTimes) {
   add_recording_opener(app);
   LaunchRateBound launches;
   const auto frame = url::parse("https://accounts.google.com/frame");
-  for (int i = 0; i < 30; ++i) EXPECT_FALSE(allow_navigation(app, launches, *frame));
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(allow_navigation(app, launches, *frame, kOwnPage));
   EXPECT_EQ(app.fake_launcher.opened,
             (std::vector<std::string>{"https://accounts.google.com/frame"}));
   for (int i = 0; i < 30; ++i) {
     const auto other = url::parse("https://appleid.apple.com/?n=" + std::to_string(i));
-    EXPECT_FALSE(allow_navigation(app, launches, *other));
+    EXPECT_FALSE(allow_navigation(app, launches, *other, kOwnPage));
   }
   EXPECT_EQ(app.fake_launcher.opened.size(), LaunchRateBound::Limits{}.burst);
   // The web application's own pages are never held back by the bound.
-  EXPECT_TRUE(allow_navigation(app, launches, *url::parse(kOrigin + "/")));
+  EXPECT_TRUE(allow_navigation(app, launches, *url::parse(kOrigin + "/"), kOwnPage));
+}
+
+TEST(AllowNavigation, WhoAskedDecidesWhetherTheBrowserOpens) {
+  struct Case {
+    const char* what;
+    shell::NavigationAsker asker;
+    int asks;  // of one sign-in URL each, all at once
+    size_t opened;
+  };
+  const Case cases[] = {
+      {"the user's clicks all open, past the pages' bound", {true, false}, 6, 6},
+      {"the own pages without the user keep the bound",
+       {false, true},
+       6,
+       LaunchRateBound::Limits{}.burst},
+      {"a page of another origin without the user opens nothing", {false, false}, 6, 0},
+  };
+  for (const auto& c : cases) {
+    testing_support::FakeApp app;
+    add_recording_opener(app);
+    LaunchRateBound launches;
+    for (int i = 0; i < c.asks; ++i) {
+      const auto target = url::parse("https://accounts.google.com/?n=" + std::to_string(i));
+      EXPECT_FALSE(allow_navigation(app, launches, *target, c.asker)) << c.what;
+    }
+    EXPECT_EQ(app.fake_launcher.opened.size(), c.opened) << c.what;
+  }
+  // Whoever asks, only web links are handed to the desktop.
+  testing_support::FakeApp app;
+  add_recording_opener(app);
+  LaunchRateBound launches;
+  EXPECT_FALSE(
+      allow_navigation(app, launches, *url::parse("evilscheme://x/desktop-login"), {true, true}));
+  EXPECT_TRUE(app.fake_launcher.opened.empty());
 }
 
 TEST(DiversionMarker, TestsTheMarkersInOrder) {

@@ -2,6 +2,7 @@
 
 #include "shell/core/key_routing.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -216,6 +217,21 @@ TEST(LinuxMenuBar, EveryKeyItPutsBeforeThePageIsUnderstood) {
   const auto accelerators = linux_accelerators_before_page();
   ASSERT_FALSE(accelerators.empty());
   EXPECT_EQ(window_first_keys(accelerators).size(), accelerators.size());
+}
+
+TEST(LinuxMenuBar, QuitGoesBeforeThePage) {
+  // A page that does not answer must not keep the first Quit.
+  const auto accelerators = linux_accelerators_before_page();
+  std::optional<std::string> quit;
+  for (const auto& submenu : linux_menu_bar(default_menu("Brivane"))) {
+    for (const auto& section : submenu.sections) {
+      for (const auto& item : section) {
+        if (item.action == "app.quit") quit = item.accelerator;
+      }
+    }
+  }
+  ASSERT_TRUE(quit.has_value());
+  EXPECT_NE(std::find(accelerators.begin(), accelerators.end(), *quit), accelerators.end());
 }
 
 }  // namespace
