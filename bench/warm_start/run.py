@@ -9,7 +9,8 @@ each round the two programs take turns (which goes first alternates), and
 each makes a cold start (its website data and cache removed) then warm
 starts. Measured for every start:
 
-  - time from exec to the index page's load event reaching the stand-in;
+  - time from exec to the first request, and to the index page's load event
+    reaching the stand-in;
   - requests and bytes the stand-in served up to then;
   - the PSS of the process tree once loaded;
 and on the last warm start of each round, Back from a second page: whether
@@ -42,8 +43,9 @@ RECEIVER_PORT = 47291  # the application's sign-in receiver; must be free betwee
 
 
 class Runner:
-    def __init__(self, desktop, procs, app, home, logs, settle, pristine):
+    def __init__(self, desktop, procs, app, home, logs, settle, pristine, language):
         self.desktop, self.procs, self.app = desktop, procs, app
+        self.env = dict(desktop.env, **({"LANGUAGE": language} if language else {}))
         self.home, self.logs, self.settle = home, logs, settle
         self.count = 0
         self.pristine = pristine
@@ -62,7 +64,7 @@ class Runner:
                            "the receiver port to be free")
         self.app.clear()
         started = time.monotonic()
-        proc = self.procs.spawn(argv, self.desktop.env,
+        proc = self.procs.spawn(argv, self.env,
                                 stdout=self.logs / f"{name}.stdout",
                                 stderr=self.logs / f"{name}.stderr")
         result = {}
@@ -71,6 +73,7 @@ class Runner:
                 lambda d: d["page"] == "index" and d["event"] == "load", 120, after=started)
             served = [s for s in self.app.served() if s.time <= loaded]
             result.update(load_ms=(loaded - started) * 1000, requests=len(served),
+                          first_ms=(min(s.time for s in served) - started) * 1000,
                           bytes=sum(s.bytes for s in served),
                           revalidated=sum(1 for s in served if s.status == 304))
             windows = harness.wait_until(
@@ -109,9 +112,11 @@ class Runner:
 
 
 def summarise(results, kinds, delay):
-    rows = [("cold: load event (ms)", "cold", "load_ms"),
+    rows = [("cold: first request (ms)", "cold", "first_ms"),
+            ("cold: load event (ms)", "cold", "load_ms"),
             ("cold: requests", "cold", "requests"),
             ("cold: bytes (KiB)", "cold", "bytes"),
+            ("warm: first request (ms)", "warm", "first_ms"),
             ("warm: load event (ms)", "warm", "load_ms"),
             ("warm: requests", "warm", "requests"),
             ("warm: bytes (KiB)", "warm", "bytes"),
@@ -151,6 +156,7 @@ def main():
     parser.add_argument("--rate", type=float, default=2_000_000, help="bytes per second (2e6)")
     parser.add_argument("--settle", type=float, default=1.5,
                         help="seconds between the load event and weighing (1.5)")
+    parser.add_argument("--language", help="the desktop's language list, e.g. fr_FR (none: C)")
     parser.add_argument("--json", type=Path, help="also write all figures here")
     parser.add_argument("--logs", type=Path, help="folder for the programs' output")
     args = parser.parse_args()
@@ -173,7 +179,7 @@ def main():
             delay = delay_ms / 1000
             app = webapp.WebApp(harness.STANDIN_HOST, harness.STANDIN_PORT,
                                 delay=(delay, delay), rate=args.rate).start()
-            runner = Runner(desktop, procs, app, home, logs, args.settle, pristine)
+            runner = Runner(desktop, procs, app, home, logs, args.settle, pristine, args.language)
             results = {k: {"cold": [], "warm": [], "back": []} for k in kinds}
             for i in range(args.rounds):
                 order = list(kinds) if i % 2 == 0 else list(reversed(kinds))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/core/builder.hpp"
@@ -97,6 +98,9 @@ class GtkApp final : public Runtime {
     sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
+    // The application ships no resources; looking for them would open the icon theme,
+    // and with it the theme's style sheet, ahead of the start page's load.
+    g_application_set_resource_base_path(G_APPLICATION(app_.get()), nullptr);
     const std::string summary = command_line_summary(context().product_name);
     g_application_set_option_context_summary(G_APPLICATION(app_.get()), summary.c_str());
     // Window managers and desktop entries know the program by this name, whatever the
@@ -143,6 +147,7 @@ class GtkApp final : public Runtime {
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
+    setup.on_load_finished = [this] { enable_spelling_soon(); };
     setup.on_hand_to_desktop = [this](const std::string& uri) { hand_to_desktop(uri); };
     setup.bottom_bar = [this] { return downloads_ ? downloads_->new_bar() : nullptr; };
     setup.download_blocked = [this](const std::string& page) {
@@ -190,6 +195,14 @@ class GtkApp final : public Runtime {
 
   void deliver_event(std::string_view label, const std::string& detail_json) override {
     if (WebWindow* window = window_labelled(label)) window->deliver_event(detail_json);
+  }
+
+  // Loading the dictionaries holds the main loop for a long while (a fifth of a
+  // second for French), so it waits until a first page has loaded instead of
+  // holding back the start page.
+  void enable_spelling_soon() {
+    if (std::exchange(spelling_asked_, true)) return;
+    spelling_.start_ms(0, [this] { enable_spelling(web_context_.get()); });
   }
 
   // A clicked mail or phone link goes where the opener would send it, within the
@@ -272,7 +285,6 @@ class GtkApp final : public Runtime {
       languages.push_back(nullptr);
       webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
     }
-    enable_spelling(web_context_.get());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
@@ -410,6 +422,8 @@ class GtkApp final : public Runtime {
   std::unique_ptr<DesktopNotifications> notifications_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::string build_error_;
+  bool spelling_asked_ = false;
+  glib::Timeout spelling_;
   glib::SignalConnections connections_;
 };
 

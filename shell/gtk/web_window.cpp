@@ -83,10 +83,20 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->channel_ = std::move(channel);
   self->on_destroyed_ = std::move(on_destroyed);
   if (auto built = self->build_content_manager(description); !built) return built.error();
-  if (auto built = self->build_window(app, description); !built) return built.error();
-  if (auto built = self->build_view(description); !built) return built.error();
-  self->connect_signals();
-  self->show_and_load(description);
+  if (auto built = self->build_view(); !built) return built.error();
+  self->connect_view_signals();
+  // The start page's load goes out before anything else is built: WebKit starts
+  // the web process and sends the request while the window, its bars and its menu
+  // are made and mapped.
+  self->channel_->attach(self.get());
+  if (description.start) self->load_of_application(std::string(description.start->href()), false);
+  if (auto built = self->build_window(app, description); !built) {
+    self->drop_view();
+    return built.error();
+  }
+  self->place_view(description);
+  self->connect_window_signals();
+  self->show();
   return self;
 }
 
@@ -145,17 +155,27 @@ Result<void> WebWindow::build_window(GtkApplication* app, const WindowDescriptio
   return success();
 }
 
-Result<void> WebWindow::build_view(const WindowDescription& description) {
+Result<void> WebWindow::build_view() {
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,           //
                                               "web-context", setup_.context,  //
                                               "user-content-manager", content_.get(), nullptr));
-  if (widget == nullptr) {
-    gtk_widget_destroy(GTK_WIDGET(window_));
-    window_ = nullptr;
-    return Error{"the web view could not be created"};
-  }
-  view_ = WEBKIT_WEB_VIEW(widget);
+  if (widget == nullptr) return Error{"the web view could not be created"};
+  // Held until the window takes it (place_view), so that it outlives a failure in
+  // between.
+  unplaced_view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+  view_ = unplaced_view_.get();
   harden_web_view(view_);
+  return success();
+}
+
+void WebWindow::drop_view() {
+  connections_.clear();
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  view_ = nullptr;
+  unplaced_view_.reset();
+}
+
+void WebWindow::place_view(const WindowDescription& description) {
   ComfortSetup comforts{description.own_origin,
                         description.start ? std::string(description.start->href()) : "",
                         setup_.product_name, setup_.page_actions};
@@ -164,11 +184,11 @@ Result<void> WebWindow::build_view(const WindowDescription& description) {
     if (GtkWidget* bar = setup_.bottom_bar()) comforts_->add_below(bar);
   }
   gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
+  unplaced_view_.reset();  // the window holds it now
   state_.emplace(window_, view_);
-  return success();
 }
 
-void WebWindow::connect_signals() {
+void WebWindow::connect_view_signals() {
   const std::string message_signal =
       "script-message-with-reply-received::" + setup_.channel.handler;
   connections_.add(
@@ -176,6 +196,9 @@ void WebWindow::connect_signals() {
   connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
   connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
+}
+
+void WebWindow::connect_window_signals() {
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
   printing_ = std::make_unique<PagePrintingView>(window_, view_, [this] {
     const std::string asking = shown_.asking();
@@ -187,11 +210,7 @@ void WebWindow::connect_signals() {
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
 
-void WebWindow::show_and_load(const WindowDescription& description) {
-  channel_->attach(this);
-  // The load goes first: WebKit starts the web process and sends the request while
-  // GTK maps and paints the window, instead of after it.
-  if (description.start) load_of_application(std::string(description.start->href()), false);
+void WebWindow::show() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -292,6 +311,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
     case WEBKIT_LOAD_FINISHED:
       self->shown_.load_finished();
       self->application_load_ = ApplicationLoad::kNone;
+      if (self->setup_.on_load_finished) self->setup_.on_load_finished();
       return;
     case WEBKIT_LOAD_COMMITTED:
       self->application_load_ = ApplicationLoad::kNone;

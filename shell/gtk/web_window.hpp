@@ -37,6 +37,7 @@ struct WebViewSetup {
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
   std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
   std::function<void(const std::string& label)> on_page_committed;        // a new document
+  std::function<void()> on_load_finished;  // a load ended, loaded or failed
   // A clicked link the desktop opens instead (mailto:, tel:).
   std::function<void(const std::string& uri)> on_hand_to_desktop;
   PageContextMenu::Actions page_actions;  // the browser, mail, saving for the page's comforts
@@ -81,12 +82,16 @@ class WebWindow final : public WindowTarget {
  private:
   WebWindow() = default;
 
-  // The steps of create(), in order.
+  // The steps of create(), in order: the view loads before the window exists.
   Result<void> build_content_manager(const WindowDescription& description);
+  Result<void> build_view();
+  void connect_view_signals();
   Result<void> build_window(GtkApplication* app, const WindowDescription& description);
-  Result<void> build_view(const WindowDescription& description);
-  void connect_signals();
-  void show_and_load(const WindowDescription& description);
+  void place_view(const WindowDescription& description);
+  void connect_window_signals();
+  void show();
+  // Undoes build_view when the window cannot be made.
+  void drop_view();
 
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, WebWindow* self);
@@ -101,7 +106,8 @@ class WebWindow final : public WindowTarget {
   std::string label_;
   std::string own_origin_;
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
-  WebKitWebView* view_ = nullptr;  // owned by the window
+  WebKitWebView* view_ = nullptr;  // owned by the window once placed
+  glib::GObjectPtr<WebKitWebView> unplaced_view_;  // until then
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   ShownDocument shown_;

@@ -10,6 +10,7 @@ from pathlib import Path
 import pytest
 
 from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page, wait_until
+from test_language import french_locale  # noqa: F401  (a fixture)
 
 PLACE = Path(__file__).with_name("accessible_place.py")
 
@@ -64,13 +65,6 @@ def page(standin):
     return standin
 
 
-@pytest.fixture
-def english(launch):
-    def start():
-        return launch(env={"LANGUAGE": "en_US", "LANG": "en_US.UTF-8"})
-    return start
-
-
 def test_hovering_a_link_shows_its_address_and_leaving_hides_it(page, launch):
     app = launch()
     page.wait_report("root")
@@ -120,20 +114,39 @@ def test_the_context_menu_offers_only_what_works(page, launch, role, name, prese
     app.key("Escape")
 
 
-def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, english):
-    app = english()
+# Per desktop language: what is typed, and a suggestion for its first word that
+# only that language's dictionary gives.
+SPELLING = {
+    "en": ("helo wrold ", "hello"),
+    "fr": ("bonjuor mnode ", "bonjour"),
+}
+
+
+@pytest.mark.parametrize("language", list(SPELLING))
+def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, launch, french_locale,
+                                                                language):
+    # The application loads the dictionaries only once its first page has loaded;
+    # the word is typed as soon as the page is there.
+    typed, suggestion = SPELLING[language]
+    env = {"LANGUAGE": "en_US", "LANG": "en_US.UTF-8"}
+    if language == "fr":
+        env = dict(french_locale, LANGUAGE="fr")
+    app = launch(env=env)
     page.wait_report("root")
     field = wait_place(app, "*", "Notes")
     point_at(app, field, click=1)
-    app.type_text("helo wrold ")
-    # On the first word, "helo", of the field's first line.
+    app.type_text(typed)
+    # On the first word of the field's first line.
     point_at(app, field, click=3, at=(25, 22))
     items = menu_items(app)
-    assert "hello" in [item.lower() for item in items], items
-    assert "Ignore Spelling" in items and "Learn Spelling" in items, items
-    # The field's own editing items stay.
-    assert "Paste" in items, items
-    assert not [item for item in items if "New Window" in item], items
+    assert suggestion in [item.lower() for item in items], items
+    # The menu's own texts are WebKit's, made in the web process, which sees the
+    # system's locales only (not the test's French one): checked in English.
+    if language == "en":
+        assert "Ignore Spelling" in items and "Learn Spelling" in items, items
+        # The field's own editing items stay.
+        assert "Paste" in items, items
+        assert not [item for item in items if "New Window" in item], items
     app.key("Escape")
 
 
