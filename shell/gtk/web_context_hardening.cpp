@@ -33,10 +33,14 @@ SandboxProbe::SandboxProbe() {
       kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--",
       "true",      nullptr};
   GError* raw_error = nullptr;
-  process_.reset(g_subprocess_newv(argv,
-                                   static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                 G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                                   &raw_error));
+  // Keeping the descriptors lets GLib start it with posix_spawn instead of a fork,
+  // which copies the whole process's page tables first: a few milliseconds at every
+  // start. What it inherits goes no further than bwrap's `true`, which exits at once.
+  process_.reset(g_subprocess_newv(
+      argv,
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                    G_SUBPROCESS_FLAGS_STDERR_PIPE | G_SUBPROCESS_FLAGS_INHERIT_FDS),
+      &raw_error));
   const glib::GErrorPtr error(raw_error);
   if (!process_) {
     failure_ = std::string("bwrap could not run: ") + (error ? error->message : "");
