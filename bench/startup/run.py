@@ -18,81 +18,34 @@ by hand:
                        --baseline build/default/bench/startup/bench_startup_baseline
 """
 
-import argparse
 import json
 import statistics
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from starts import Starts, argument_parser, harness  # noqa: E402
 
 GOAL = 1.05
-RECEIVER_PORT = 47291  # the application's sign-in receiver; must be free between runs
 
 
-class Runner:
-    def __init__(self, desktop, procs, standin, logs, settle):
-        self.desktop = desktop
-        self.procs = procs
-        self.standin = standin
-        self.logs = logs
-        self.settle = settle
-        self.count = 0
+def once(starts, standin, argv, title):
+    standin.clear()
 
-    def once(self, argv, title):
-        self.count += 1
-        name = f"run-{self.count:03d}"
-        harness.wait_until(lambda: harness.free_port(RECEIVER_PORT), 30,
-                           "the receiver port to be free")
-        self.standin.clear()
-        started = time.monotonic()
-        proc = self.procs.spawn(argv, self.desktop.env,
-                                stdout=self.logs / f"{name}.stdout",
-                                stderr=self.logs / f"{name}.stderr")
-        try:
-            first = self.standin.wait_for(lambda r: r.path == "/", 60, after=started)
-            report = self.standin.wait_report("root", 60, after=started)
-            windows = harness.wait_until(
-                lambda: self.desktop.find_windows(f"^{title}$", pid=proc.pid), 60,
-                f"the window {title!r}")
-            # Let the load finish and the helpers settle before weighing.
-            time.sleep(self.settle)
-            tree = harness.process_tree(proc.pid)
-            memory = [harness.memory_kib(p) for p in tree]
-            self.desktop.run(["wmctrl", "-i", "-c", windows[0]])
-            try:
-                status = proc.wait(30)
-            except Exception:
-                status = None
-            harness.wait_until(lambda: not [p for p in tree if harness.alive(p)], 30,
-                               "the process tree to end")
-        finally:
-            self.procs.stop(proc)
-        return {
-            "first_request_ms": (first.time - started) * 1000,
-            "report_ms": (report.time - started) * 1000,
-            "pss_kib": sum(m["pss"] for m in memory),
-            "uss_kib": sum(m["uss"] for m in memory),
-            "processes": len(tree),
-            "exit_status": status,
-        }
+    def measure(started):
+        first = standin.wait_for(lambda r: r.path == "/", 60, after=started)
+        report = standin.wait_report("root", 60, after=started)
+        return {"first_request_ms": (first.time - started) * 1000,
+                "report_ms": (report.time - started) * 1000}
+    return starts.once(argv, title, measure)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--app", required=True, help="the loopback build of the application")
-    parser.add_argument("--baseline", required=True, help="the baseline program")
+    parser = argument_parser(__doc__)
     parser.add_argument("--runs", type=int, default=15, help="measured runs of each (15)")
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first (1)")
-    parser.add_argument("--settle", type=float, default=1.5,
-                        help="seconds between the page's report and weighing (1.5)")
-    parser.add_argument("--json", type=Path, help="also write all figures here")
-    parser.add_argument("--logs", type=Path, help="folder for the programs' output")
     parser.add_argument("--without-sandbox", action="store_true",
                         help="run both with WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1")
     args = parser.parse_args()
@@ -112,16 +65,16 @@ def main():
         if args.without_sandbox:
             desktop.env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
         standin.start()
-        runner = Runner(desktop, procs, standin, logs, args.settle)
+        starts = Starts(desktop, procs, logs, args.settle)
         for _ in range(args.warmup):
             for kind, (argv, title) in kinds.items():
-                runner.once(argv, title)
+                once(starts, standin, argv, title)
         for i in range(args.runs):
             # Alternate which goes first so neither always runs on a cooler cache.
             order = list(kinds) if i % 2 == 0 else list(reversed(kinds))
             for kind in order:
                 argv, title = kinds[kind]
-                results[kind].append(runner.once(argv, title))
+                results[kind].append(once(starts, standin, argv, title))
                 print(f"  {kind:<11} run {i + 1:>2}: first request "
                       f"{results[kind][-1]['first_request_ms']:7.1f} ms, report "
                       f"{results[kind][-1]['report_ms']:7.1f} ms, PSS "

@@ -23,7 +23,6 @@ Prints medians and the ratios application / plain window. Runs by hand:
                           --baseline build/default/bench/startup/bench_startup_baseline
 """
 
-import argparse
 import json
 import shutil
 import statistics
@@ -34,20 +33,14 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parents[1] / "tests" / "e2e"))
-sys.path.insert(0, str(HERE))
-import harness  # noqa: E402
+sys.path[:0] = [str(HERE.parent), str(HERE)]
+from starts import Starts, argument_parser, harness  # noqa: E402
 import webapp  # noqa: E402
-
-RECEIVER_PORT = 47291  # the application's sign-in receiver; must be free between runs
 
 
 class Runner:
-    def __init__(self, desktop, procs, app, home, logs, settle, pristine, language):
-        self.desktop, self.procs, self.app = desktop, procs, app
-        self.env = dict(desktop.env, **({"LANGUAGE": language} if language else {}))
-        self.home, self.logs, self.settle = home, logs, settle
-        self.count = 0
+    def __init__(self, starts, app, home, pristine):
+        self.starts, self.app, self.home = starts, app, home
         self.pristine = pristine
 
     def forget_everything(self):
@@ -58,42 +51,17 @@ class Runner:
                     shutil.rmtree(entry, ignore_errors=True)
 
     def once(self, argv, title, back=False):
-        self.count += 1
-        name = f"run-{self.count:03d}"
-        harness.wait_until(lambda: harness.free_port(RECEIVER_PORT), 30,
-                           "the receiver port to be free")
         self.app.clear()
-        started = time.monotonic()
-        proc = self.procs.spawn(argv, self.env,
-                                stdout=self.logs / f"{name}.stdout",
-                                stderr=self.logs / f"{name}.stderr")
-        result = {}
-        try:
+
+        def measure(started):
             loaded, _ = self.app.wait_report(
                 lambda d: d["page"] == "index" and d["event"] == "load", 120, after=started)
             served = [s for s in self.app.served() if s.time <= loaded]
-            result.update(load_ms=(loaded - started) * 1000, requests=len(served),
-                          first_ms=(min(s.time for s in served) - started) * 1000,
-                          bytes=sum(s.bytes for s in served),
-                          revalidated=sum(1 for s in served if s.status == 304))
-            windows = harness.wait_until(
-                lambda: self.desktop.find_windows(f"^{title}$", pid=proc.pid), 60,
-                f"the window {title!r}")
-            time.sleep(self.settle)
-            tree = harness.process_tree(proc.pid)
-            result["pss_kib"] = sum(harness.memory_kib(p)["pss"] for p in tree)
-            if back:
-                result.update(self.back())
-            self.desktop.run(["wmctrl", "-i", "-c", windows[0]])
-            try:
-                proc.wait(30)
-            except Exception:
-                pass
-            harness.wait_until(lambda: not [p for p in tree if harness.alive(p)], 30,
-                               "the process tree to end")
-        finally:
-            self.procs.stop(proc)
-        return result
+            return {"load_ms": (loaded - started) * 1000, "requests": len(served),
+                    "first_ms": (min(s.time for s in served) - started) * 1000,
+                    "bytes": sum(s.bytes for s in served),
+                    "revalidated": sum(1 for s in served if s.status == 304)}
+        return self.starts.once(argv, title, measure, then=self.back if back else None)
 
     def back(self):
         """Second page, then Back (the second page goes back by itself)."""
@@ -146,19 +114,12 @@ def summarise(results, kinds, delay):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--app", required=True, help="the loopback build of the application")
-    parser.add_argument("--baseline", required=True, help="the plain WebKitGTK window")
+    parser = argument_parser(__doc__)
     parser.add_argument("--rounds", type=int, default=5, help="rounds per delay (5)")
     parser.add_argument("--warm", type=int, default=2, help="warm starts per round (2)")
     parser.add_argument("--delays", default="50,150", help="ms before each response (50,150)")
     parser.add_argument("--rate", type=float, default=2_000_000, help="bytes per second (2e6)")
-    parser.add_argument("--settle", type=float, default=1.5,
-                        help="seconds between the load event and weighing (1.5)")
     parser.add_argument("--language", help="the desktop's language list, e.g. fr_FR (none: C)")
-    parser.add_argument("--json", type=Path, help="also write all figures here")
-    parser.add_argument("--logs", type=Path, help="folder for the programs' output")
     args = parser.parse_args()
 
     logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
@@ -179,7 +140,8 @@ def main():
             delay = delay_ms / 1000
             app = webapp.WebApp(harness.STANDIN_HOST, harness.STANDIN_PORT,
                                 delay=(delay, delay), rate=args.rate).start()
-            runner = Runner(desktop, procs, app, home, logs, args.settle, pristine, args.language)
+            env = dict(desktop.env, **({"LANGUAGE": args.language} if args.language else {}))
+            runner = Runner(Starts(desktop, procs, logs, args.settle, env), app, home, pristine)
             results = {k: {"cold": [], "warm": [], "back": []} for k in kinds}
             for i in range(args.rounds):
                 order = list(kinds) if i % 2 == 0 else list(reversed(kinds))
