@@ -3,17 +3,22 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace shell {
 
+// The file a tag's dictionary is in, its links resolved; nothing when none is installed.
+using DictionaryFile = std::function<std::optional<std::string>(std::string_view tag)>;
+
 // The desktop's language names in its order of preference ("fr_FR.UTF-8", "fr_FR",
 // "fr", "C", ...) turned into dictionary tags ("fr_FR", "fr"): the encoding and the
-// modifier dropped, "C" and "POSIX" left out, each tag once, and only those for which
-// `has_dictionary` says a dictionary is installed.
+// modifier dropped, "C" and "POSIX" left out, and only those for which a dictionary
+// is installed, each dictionary once (distributions install "fr_FR" as a link to
+// "fr": loading it twice would cost the time and memory of a second copy).
 std::vector<std::string> spelling_languages(const std::vector<std::string>& desktop_names,
-                                            const std::function<bool(std::string_view)>& has_dictionary);
+                                            const DictionaryFile& dictionary);
 
 }  // namespace shell

@@ -197,7 +197,7 @@ class GtkApp final : public Runtime {
     if (WebWindow* window = window_labelled(label)) window->deliver_event(detail_json);
   }
 
-  // Loading the dictionaries holds the main loop for a long while (a fifth of a
+  // Loading the dictionaries holds the main loop for a long while (a tenth of a
   // second for French), so it waits until a first page has loaded instead of
   // holding back the start page.
   void enable_spelling_soon() {

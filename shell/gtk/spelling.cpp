@@ -1,6 +1,9 @@
 #include "shell/gtk/spelling.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/core/spelling.hpp"
@@ -18,8 +21,8 @@ std::vector<std::string> desktop_language_names() {
   return names;
 }
 
-// Where Enchant's Hunspell back end finds dictionaries.
-bool has_dictionary(std::string_view tag) {
+// Where Enchant's Hunspell back end finds dictionaries: the first it would use.
+std::optional<std::string> dictionary_file(std::string_view tag) {
   const std::string file = std::string(tag) + ".dic";
   std::vector<std::string> roots{g_get_user_config_dir() + std::string("/enchant")};
   for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir) {
@@ -28,16 +31,19 @@ bool has_dictionary(std::string_view tag) {
   for (const std::string& root : roots) {
     for (const char* sub : {"hunspell", "myspell"}) {
       const glib::GCharPtr path(g_build_filename(root.c_str(), sub, file.c_str(), nullptr));
-      if (g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) return true;
+      if (!g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) continue;
+      std::error_code error;
+      const std::filesystem::path real = std::filesystem::canonical(path.get(), error);
+      return error ? std::string(path.get()) : real.string();
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
 void enable_spelling(WebKitWebContext* context) {
-  const std::vector<std::string> tags = spelling_languages(desktop_language_names(), has_dictionary);
+  const std::vector<std::string> tags = spelling_languages(desktop_language_names(), dictionary_file);
   if (tags.empty()) return;  // no dictionary: underlining every word helps nobody
   std::vector<const gchar*> list;
   for (const std::string& tag : tags) list.push_back(tag.c_str());
