@@ -88,14 +88,26 @@ void SpeculativeLoadGuard::arrived(const fs::path& entry, int depth) {
     watch(entry, depth);
   } else if (depth == kPartitionDepth) {
     refuse_speculative_records(entry);
+    // Watched too: should the engine ever take the plain file away and make its
+    // folder after all, the folder goes again as soon as it is seen.
+    watch(entry, depth);
+  } else if (depth == kPartitionDepth + 1 && entry.filename() == kSpeculativeFolder) {
+    refuse_speculative_records(entry.parent_path());
   }
 }
 
 void SpeculativeLoadGuard::on_changed(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event,
                                       Watch* watch) {
-  if (event != G_FILE_MONITOR_EVENT_CREATED) return;
   const glib::GCharPtr path(g_file_get_path(file));
-  if (path) watch->owner->arrived(fs::path(path.get()), watch->depth + 1);
+  if (!path) return;
+  const fs::path entry(path.get());
+  if (event == G_FILE_MONITOR_EVENT_CREATED) {
+    watch->owner->arrived(entry, watch->depth + 1);
+  } else if (event == G_FILE_MONITOR_EVENT_DELETED && watch->depth == kPartitionDepth &&
+             entry.filename() == kSpeculativeFolder) {
+    // The plain file is gone: put it back before a record can be written.
+    refuse_speculative_records(entry.parent_path());
+  }
 }
 
 }  // namespace shell::gtk
