@@ -1,6 +1,7 @@
 #include "shell/gtk/website_data.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "shell/core/diagnostics.hpp"
@@ -15,6 +16,7 @@ constexpr int kVersionDepth = 1;
 constexpr int kRecordsDepth = 2;
 constexpr int kPartitionDepth = 3;
 constexpr const char* kSpeculativeFolder = "SubResources";
+constexpr const char* kSaltFile = "salt";
 
 // A plain file where WebKit would make the folder: it can then write no record
 // there, whoever it runs as, and keeps every other record as before.
@@ -27,6 +29,28 @@ void refuse_speculative_records(const fs::path& partition) {
   if (!fs::is_regular_file(fs::symlink_status(folder, error))) {
     diagnose("the speculative-load records of a cache partition could not be refused");
   }
+}
+
+// The engine names the partition that holds every first-party record after the
+// SHA-1 of its cache's salt (a first-party partition's own name is empty). Made here
+// with its plain file as soon as the salt is on disk, before the engine has stored
+// anything, that partition can never arrive together with a records folder that a
+// record is already being written into.
+void prepare_first_party_partition(const fs::path& version) {
+  std::ifstream in(version / kSaltFile, std::ios::binary);
+  const std::string salt{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (salt.empty()) return;  // not written yet: its writer's close comes back here
+  const glib::GCharPtr digest(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA1, reinterpret_cast<const guchar*>(salt.data()), salt.size()));
+  const glib::GCharPtr name(g_ascii_strup(digest.get(), -1));
+  const fs::path partition = version / "Records" / name.get();
+  std::error_code error;
+  fs::create_directories(partition, error);
+  if (error) {
+    diagnose("the first-party partition of the web engine's cache could not be made");
+    return;
+  }
+  refuse_speculative_records(partition);
 }
 
 }  // namespace
@@ -80,6 +104,10 @@ void SpeculativeLoadGuard::watch(const fs::path& folder, int depth) {
 }
 
 void SpeculativeLoadGuard::arrived(const fs::path& entry, int depth) {
+  if (depth == kRecordsDepth && entry.filename() == kSaltFile) {
+    prepare_first_party_partition(entry.parent_path());
+    return;
+  }
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(entry, error))) return;
   if (depth == kVersionDepth) {
@@ -101,7 +129,9 @@ void SpeculativeLoadGuard::on_changed(GFileMonitor*, GFile* file, GFile*, GFileM
   const glib::GCharPtr path(g_file_get_path(file));
   if (!path) return;
   const fs::path entry(path.get());
-  if (event == G_FILE_MONITOR_EVENT_CREATED) {
+  if (event == G_FILE_MONITOR_EVENT_CREATED ||
+      (event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT && watch->depth == kVersionDepth &&
+       entry.filename() == kSaltFile)) {
     watch->owner->arrived(entry, watch->depth + 1);
   } else if (event == G_FILE_MONITOR_EVENT_DELETED && watch->depth == kPartitionDepth &&
              entry.filename() == kSpeculativeFolder) {

@@ -25,8 +25,10 @@ void load_unkept(WebKitWebView* view, const std::string& uri);
 // what it loaded, keyed by the page's address, so that the next visit can fetch
 // it early; it is written some seconds after a load that fetched sub-resources
 // from the network, `no-store` or not, and no setting turns it off. Only that
-// record is refused: the HTTP cache itself stays. Make it before the web
-// context, and keep it for as long as the web context lives.
+// record is refused: the HTTP cache itself stays. The first-party partition is
+// made, refused, as soon as the cache's salt exists, so that no record of it can
+// come before the refusal. Make it before the web context, and keep it for as
+// long as the web context lives.
 class SpeculativeLoadGuard {
  public:
   explicit SpeculativeLoadGuard(const std::string& cache_dir);

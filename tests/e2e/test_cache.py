@@ -186,6 +186,13 @@ def sign_in_and_watch(standin, launch, home, core: str, token: str):
         time.sleep(0.25)
     # The caches were on all along: the disk cache holds the assets.
     assert list(home.app_cache.rglob("Records/*/Resource/*")), "no disk cache records"
+    # All of them in the one partition the application made, refused, before WebKit
+    # stored anything: the one named after the cache's salt.
+    versions = list(home.app_cache.glob("WebKitCache/Version */"))
+    assert len(versions) == 1
+    salt = (versions[0] / "salt").read_bytes()
+    assert [p.name for p in (versions[0] / "Records").iterdir()] == \
+        [hashlib.sha1(salt).hexdigest().upper()]
     return app, first, found
 
 

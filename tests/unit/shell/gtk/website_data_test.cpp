@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace shell::gtk {
@@ -40,6 +41,17 @@ class SpeculativeLoadGuardTest : public ::testing::Test {
   fs::path partition(const std::string& name) const {
     return root_ / "WebKitCache" / "Version 17" / "Records" / name;
   }
+
+  fs::path version() const { return root_ / "WebKitCache" / "Version 17"; }
+  void write_salt() const {
+    fs::create_directories(version());
+    std::ofstream(version() / "salt", std::ios::binary).write(kSalt, sizeof kSalt);
+  }
+
+  // A cache's salt and the name WebKitGTK 2.50 gave the partition of the first-party
+  // records in that cache.
+  static constexpr char kSalt[] = {'\x19', '\x9e', '\x96', '\x88', '\x6f', '\x4a', '\xb7', '\x10'};
+  static constexpr const char* kFirstParty = "A59018EA6CF8C30875F9277A7EBB671BE805274D";
 
   fs::path root_;
 };
@@ -79,6 +91,29 @@ TEST_F(SpeculativeLoadGuardTest, TheFileTakenAwayIsPutBack) {
   EXPECT_TRUE(settle_until([&] { return plain_file(partition("P1") / "SubResources"); }));
   // The other records stay.
   EXPECT_TRUE(fs::is_directory(partition("P1") / "Resource"));
+}
+
+// The first-party partition is made, refused, before the engine stores anything in
+// it, whether its salt was there before the start or is written while running.
+TEST_F(SpeculativeLoadGuardTest, TheFirstPartyPartitionIsRefusedOnceTheSaltIsThere) {
+  write_salt();
+  SpeculativeLoadGuard guard(root_.string());
+  EXPECT_TRUE(plain_file(partition(kFirstParty) / "SubResources"));
+}
+
+TEST_F(SpeculativeLoadGuardTest, ASaltWrittenWhileRunningRefusesTheFirstPartyPartition) {
+  SpeculativeLoadGuard guard(root_.string());
+  fs::create_directories(version());
+  // Made empty first, as a writer does, then written and closed.
+  std::ofstream salt(version() / "salt", std::ios::binary);
+  ASSERT_TRUE(settle_until([&] { return fs::exists(version() / "salt"); }));
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  salt.write(kSalt, sizeof kSalt);
+  salt.close();
+  EXPECT_TRUE(settle_until([&] { return plain_file(partition(kFirstParty) / "SubResources"); }));
+  // No partition named after the empty salt was left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(version() / "Records"), fs::directory_iterator()),
+            1);
 }
 
 }  // namespace
