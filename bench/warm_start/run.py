@@ -17,13 +17,17 @@ and on the last warm start of each round, Back from a second page: whether
 the page came from the back/forward cache (pageshow persisted), how long it
 took in the page, and how many requests it made.
 
-Prints medians and the ratios application / plain window. Runs by hand:
+Prints medians and the ratios application / plain window, with a 95 %
+bootstrap interval for the ratios of times and memory: the run-to-run spread
+of a start is several per cent, and the interval says whether a ratio is
+told apart from 1. Runs by hand:
 
   bench/warm_start/run.py --app build/default/src/brivane-e2e \\
                           --baseline build/default/bench/startup/bench_startup_baseline
 """
 
 import json
+import random
 import shutil
 import statistics
 import sys
@@ -79,6 +83,25 @@ class Runner:
                 "back_requests": len(back_requests)}
 
 
+def ratio_interval(base, app, resamples=4000):
+    """A 95 % bootstrap interval for median(app) / median(base). The two lists are
+    paired: their i-th starts ran in the same round, one after the other, so a
+    resample keeps pairs together and the machine's drift from round to round
+    stays out of the ratio. None with fewer than five pairs."""
+    pairs = list(zip(base, app))
+    if len(pairs) < 5:
+        return None
+    draw = random.Random(len(pairs))  # the same figures give the same interval
+    ratios = []
+    for _ in range(resamples):
+        sample = [pairs[draw.randrange(len(pairs))] for _ in pairs]
+        b = statistics.median(p[0] for p in sample)
+        if b:
+            ratios.append(statistics.median(p[1] for p in sample) / b)
+    ratios.sort()
+    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
+
+
 def summarise(results, kinds, delay):
     rows = [("cold: first request (ms)", "cold", "first_ms"),
             ("cold: load event (ms)", "cold", "load_ms"),
@@ -94,8 +117,9 @@ def summarise(results, kinds, delay):
             ("Back (ms, in page)", "back", "back_ms"),
             ("Back: requests", "back", "back_requests")]
     scale = {"bytes": 1 / 1024, "pss_kib": 1 / 1024}
+    timed = {"first_ms", "load_ms", "second_ms", "back_ms", "pss_kib"}
     base, app = kinds
-    print(f"\n{delay * 1000:.0f} ms per response, medians:")
+    print(f"\n{delay * 1000:.0f} ms per response, medians (95 % interval of the ratio):")
     print(f"  {'':<28}{base:>12}{app:>14}{'ratio':>8}")
     summary = {}
     for label, phase, key in rows:
@@ -106,7 +130,13 @@ def summarise(results, kinds, delay):
         ratio = med[app] / med[base] if med[base] else float("nan")
         summary[f"{phase}.{key}"] = dict(med, ratio=ratio)
         s = scale.get(key, 1)
-        print(f"  {label:<28}{med[base] * s:>12.1f}{med[app] * s:>14.1f}{ratio:>8.3f}")
+        line = f"  {label:<28}{med[base] * s:>12.1f}{med[app] * s:>14.1f}{ratio:>8.3f}"
+        if key in timed:
+            interval = ratio_interval(values[base], values[app])
+            if interval:
+                summary[f"{phase}.{key}"]["interval"] = interval
+                line += f"  [{interval[0]:.3f}, {interval[1]:.3f}]"
+        print(line)
     for k in kinds:
         persisted = [r["back_persisted"] for r in results[k]["back"]]
         print(f"  Back from the back/forward cache, {k}: {sum(persisted)} of {len(persisted)}")
