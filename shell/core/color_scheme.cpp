@@ -31,4 +31,10 @@ bool prefer_dark_theme(ColorScheme scheme, bool toolkit_default) {
   return toolkit_default;
 }
 
+std::optional<bool> dark_theme_change(ColorScheme scheme, bool toolkit_default, bool current) {
+  const bool dark = prefer_dark_theme(scheme, toolkit_default);
+  if (dark == current) return std::nullopt;
+  return dark;
+}
+
 }  // namespace shell

@@ -22,4 +22,9 @@ ColorScheme color_scheme_from_gsettings(std::string_view nick);
 // preference, the toolkit's own setting from when the application started stands.
 bool prefer_dark_theme(ColorScheme scheme, bool toolkit_default);
 
+// What to write into the toolkit's dark setting, which holds `current` now: nothing
+// when it holds the answer already. Every write, even of the same value, makes GTK
+// load its whole theme again, and the first answer comes while the start page loads.
+std::optional<bool> dark_theme_change(ColorScheme scheme, bool toolkit_default, bool current);
+
 }  // namespace shell

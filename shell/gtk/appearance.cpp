@@ -109,8 +109,12 @@ void Appearance::on_gnome_changed(GSettings* settings, const gchar*, gpointer da
 }
 
 void Appearance::apply(ColorScheme scheme) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               prefer_dark_theme(scheme, toolkit_default_) ? TRUE : FALSE, nullptr);
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if (const auto dark = dark_theme_change(scheme, toolkit_default_, current != FALSE)) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", *dark ? TRUE : FALSE, nullptr);
+  }
 }
 
 }  // namespace shell::gtk

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace shell {
 namespace {
 
@@ -25,6 +27,30 @@ TEST(ColorScheme, PortalAndGnomeValuesDecideTheDarkVariantElseTheToolkitDefaultS
   for (const auto& c : cases) {
     EXPECT_EQ(prefer_dark_theme(c.scheme, c.toolkit_default), c.dark)
         << static_cast<int>(c.scheme) << " " << c.toolkit_default;
+  }
+}
+
+TEST(ColorScheme, TheDarkSettingIsWrittenOnlyWhenItsValueChanges) {
+  const struct {
+    ColorScheme scheme;
+    bool toolkit_default;
+    bool current;
+    std::optional<bool> write;
+  } cases[] = {
+      // The usual start: no preference, and the setting holds the toolkit's default.
+      {ColorScheme::kNoPreference, false, false, std::nullopt},
+      {ColorScheme::kNoPreference, true, true, std::nullopt},
+      {ColorScheme::kPreferDark, false, true, std::nullopt},
+      {ColorScheme::kPreferLight, true, false, std::nullopt},
+      {ColorScheme::kPreferDark, false, false, true},
+      {ColorScheme::kPreferLight, false, true, false},
+      // Back to no preference after the desktop asked for dark: the default returns.
+      {ColorScheme::kNoPreference, false, true, false},
+      {ColorScheme::kNoPreference, true, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dark_theme_change(c.scheme, c.toolkit_default, c.current), c.write)
+        << static_cast<int>(c.scheme) << " " << c.toolkit_default << " " << c.current;
   }
 }
 
