@@ -117,7 +117,7 @@ def summarise(results, kinds, delay):
             ("Back (ms, in page)", "back", "back_ms"),
             ("Back: requests", "back", "back_requests")]
     scale = {"bytes": 1 / 1024, "pss_kib": 1 / 1024}
-    timed = {"first_ms", "load_ms", "second_ms", "back_ms", "pss_kib"}
+    with_interval = {"first_ms", "load_ms", "second_ms", "back_ms", "pss_kib"}
     base, app = kinds
     print(f"\n{delay * 1000:.0f} ms per response, medians (95 % interval of the ratio):")
     print(f"  {'':<28}{base:>12}{app:>14}{'ratio':>8}")
@@ -131,7 +131,7 @@ def summarise(results, kinds, delay):
         summary[f"{phase}.{key}"] = dict(med, ratio=ratio)
         s = scale.get(key, 1)
         line = f"  {label:<28}{med[base] * s:>12.1f}{med[app] * s:>14.1f}{ratio:>8.3f}"
-        if key in timed:
+        if key in with_interval:
             interval = ratio_interval(values[base], values[app])
             if interval:
                 summary[f"{phase}.{key}"]["interval"] = interval

@@ -38,11 +38,8 @@ class SpeculativeLoadGuardTest : public ::testing::Test {
     std::error_code error;
     return fs::is_regular_file(fs::symlink_status(path, error));
   }
-  fs::path partition(const std::string& name) const {
-    return root_ / "WebKitCache" / "Version 17" / "Records" / name;
-  }
-
   fs::path version() const { return root_ / "WebKitCache" / "Version 17"; }
+  fs::path partition(const std::string& name) const { return version() / "Records" / name; }
   void write_salt() const {
     fs::create_directories(version());
     std::ofstream(version() / "salt", std::ios::binary).write(kSalt, sizeof kSalt);
