@@ -10,7 +10,8 @@ each makes a cold start (its website data and cache removed) then warm
 starts. Measured for every start:
 
   - time from exec to the first request, and to the index page's load event
-    reaching the stand-in;
+    reaching the stand-in, and the time between the two: the page's own
+    loading, apart from the start of the processes, whose spread is largest;
   - requests and bytes the stand-in served up to then;
   - the PSS of the process tree once loaded;
 and on the last warm start of each round, Back from a second page: whether
@@ -61,8 +62,10 @@ class Runner:
             loaded, _ = self.app.wait_report(
                 lambda d: d["page"] == "index" and d["event"] == "load", 120, after=started)
             served = [s for s in self.app.served() if s.time <= loaded]
+            first = min(s.time for s in served)
             return {"load_ms": (loaded - started) * 1000, "requests": len(served),
-                    "first_ms": (min(s.time for s in served) - started) * 1000,
+                    "first_ms": (first - started) * 1000,
+                    "page_ms": (loaded - first) * 1000,
                     "bytes": sum(s.bytes for s in served),
                     "revalidated": sum(1 for s in served if s.status == 304)}
         return self.starts.once(argv, title, measure, then=self.back if back else None)
@@ -105,10 +108,12 @@ def ratio_interval(base, app, resamples=4000):
 def summarise(results, kinds, delay):
     rows = [("cold: first request (ms)", "cold", "first_ms"),
             ("cold: load event (ms)", "cold", "load_ms"),
+            ("cold: request to load (ms)", "cold", "page_ms"),
             ("cold: requests", "cold", "requests"),
             ("cold: bytes (KiB)", "cold", "bytes"),
             ("warm: first request (ms)", "warm", "first_ms"),
             ("warm: load event (ms)", "warm", "load_ms"),
+            ("warm: request to load (ms)", "warm", "page_ms"),
             ("warm: requests", "warm", "requests"),
             ("warm: bytes (KiB)", "warm", "bytes"),
             ("warm: PSS (MiB)", "warm", "pss_kib"),
@@ -117,7 +122,7 @@ def summarise(results, kinds, delay):
             ("Back (ms, in page)", "back", "back_ms"),
             ("Back: requests", "back", "back_requests")]
     scale = {"bytes": 1 / 1024, "pss_kib": 1 / 1024}
-    with_interval = {"first_ms", "load_ms", "second_ms", "back_ms", "pss_kib"}
+    with_interval = {"first_ms", "load_ms", "page_ms", "second_ms", "back_ms", "pss_kib"}
     base, app = kinds
     print(f"\n{delay * 1000:.0f} ms per response, medians (95 % interval of the ratio):")
     print(f"  {'':<28}{base:>12}{app:>14}{'ratio':>8}")
