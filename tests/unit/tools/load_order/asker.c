@@ -1,0 +1,3 @@
+/* Imports the shared question. */
+int shared_answer(void);
+int ask(void) { return shared_answer(); }
