@@ -25,6 +25,11 @@ told apart from 1. Runs by hand:
 
   bench/warm_start/run.py --app build/default/src/brivane-e2e \\
                           --baseline build/default/bench/startup/bench_startup_baseline
+
+With --against-app OTHER, another build of the application (of an earlier
+commit, say) takes the plain window's place, and the ratios read application /
+other build: a change to the application is then measured against the same
+program without it, in the same rounds.
 """
 
 import json
@@ -155,6 +160,8 @@ def main():
     parser.add_argument("--delays", default="50,150", help="ms before each response (50,150)")
     parser.add_argument("--rate", type=float, default=2_000_000, help="bytes per second (2e6)")
     parser.add_argument("--language", help="the desktop's language list, e.g. fr_FR (none: C)")
+    parser.add_argument("--against-app", metavar="OTHER",
+                        help="another build of the application in the plain window's place")
     args = parser.parse_args()
 
     logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
@@ -165,6 +172,9 @@ def main():
         "plain": ([args.baseline, harness.ORIGIN + "/"], "Baseline"),
         "application": ([args.app], harness.WINDOW_TITLE),
     }
+    if args.against_app:
+        kinds = {"other build": ([args.against_app], harness.WINDOW_TITLE),
+                 "application": kinds["application"]}
     figures = {}
     app = None
     try:
