@@ -35,7 +35,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,12 +65,11 @@ pid_t run(const std::vector<std::string>& argv,
   if (pid < 0) fail("fork failed");
   if (pid == 0) {
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    if (!output.empty()) {
-      if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(126);
-    } else {
-      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    const char* out = output.empty() ? "/dev/null" : output.c_str();
+    if (std::freopen(out, "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr) {
+      _exit(126);
     }
-    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -83,6 +81,26 @@ pid_t run(const std::vector<std::string>& argv,
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) fail("could not run " + argv[0]);
   return pid;
 }
+
+// A folder of its own for a run's files, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/brivane-load-order-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) fail("no temporary folder");
+    path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 // The runtime's own pieces stay where the compiler driver puts them.
 bool is_runtime(std::string_view path) {
@@ -122,10 +140,8 @@ bool parse_binding(std::string_view line, std::string& from, std::string& to,
 // The program's bindings, or nullopt when the loader wrote no trace.
 std::optional<Trace> trace(const std::vector<std::string>& argv,
                            const std::vector<std::string>& preload = {}) {
-  char pattern[] = "/tmp/brivane-load-order-XXXXXX";
-  const char* folder = mkdtemp(pattern);
-  if (folder == nullptr) fail("no temporary folder");
-  const fs::path prefix = fs::path(folder) / "bindings";
+  const ScratchFolder folder;
+  const fs::path prefix = folder.path() / "bindings";
   std::vector<std::pair<std::string, std::string>> environment = {
       {"LD_DEBUG", "bindings"}, {"LD_DEBUG_OUTPUT", prefix.string()}};
   if (!preload.empty()) {
@@ -145,8 +161,6 @@ std::optional<Trace> trace(const std::vector<std::string>& argv,
       ++result->answered[to];
     }
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   if (result && result->bindings.empty()) result.reset();
   return result;
 }
@@ -225,10 +239,8 @@ int generate(const fs::path& output, const std::string& probe) {
 
 // The libraries the loader maps for the program, in the order of its global scope.
 std::vector<std::string> loaded_libraries(const std::string& program) {
-  char pattern[] = "/tmp/brivane-load-order-XXXXXX";
-  const char* folder = mkdtemp(pattern);
-  if (folder == nullptr) fail("no temporary folder");
-  const fs::path listing = fs::path(folder) / "libraries";
+  const ScratchFolder folder;
+  const fs::path listing = folder.path() / "libraries";
   run({program}, {{"LD_TRACE_LOADED_OBJECTS", "1"}}, listing);
   std::ifstream in(listing);
   std::vector<std::string> libraries;
@@ -240,8 +252,6 @@ std::vector<std::string> loaded_libraries(const std::string& program) {
     const auto end = line.find(" (", arrow);
     libraries.push_back(line.substr(arrow + 4, end - arrow - 4));
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return libraries;
 }
 
