@@ -13,13 +13,16 @@ import harness  # noqa: E402
 from sign_in_support import RECEIVER_PORT  # noqa: E402
 
 
-def argument_parser(doc):
+def argument_parser(doc, baseline_required=True):
     """The options every runner takes (the build's targets pass them): the two
-    programs, the pause before weighing, and where the figures and output go."""
+    programs, the pause before weighing, and where the figures and output go. A
+    runner that can measure against something other than the plain window says
+    so with `baseline_required=False` and checks the choice itself."""
     parser = argparse.ArgumentParser(description=doc,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=True, help="the loopback build of the application")
-    parser.add_argument("--baseline", required=True, help="the plain GTK + WebKit window")
+    parser.add_argument("--baseline", required=baseline_required,
+                        help="the plain GTK + WebKit window")
     parser.add_argument("--settle", type=float, default=1.5,
                         help="seconds between the page's load and weighing (1.5)")
     parser.add_argument("--json", type=Path, help="also write all figures here")

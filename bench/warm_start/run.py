@@ -29,7 +29,7 @@ told apart from 1. Runs by hand:
 With --against-app OTHER, another build of the application (of an earlier
 commit, say) takes the plain window's place, and the ratios read application /
 other build: a change to the application is then measured against the same
-program without it, in the same rounds.
+program without it, in the same rounds. --baseline is then not needed.
 """
 
 import json
@@ -154,7 +154,7 @@ def summarise(results, kinds, delay):
 
 
 def main():
-    parser = argument_parser(__doc__)
+    parser = argument_parser(__doc__, baseline_required=False)
     parser.add_argument("--rounds", type=int, default=5, help="rounds per delay (5)")
     parser.add_argument("--warm", type=int, default=2, help="warm starts per round (2)")
     parser.add_argument("--delays", default="50,150", help="ms before each response (50,150)")
@@ -163,6 +163,8 @@ def main():
     parser.add_argument("--against-app", metavar="OTHER",
                         help="another build of the application in the plain window's place")
     args = parser.parse_args()
+    if args.against_app is None and args.baseline is None:
+        parser.error("--baseline is needed unless --against-app names the other program")
 
     logs = args.logs or Path(tempfile.mkdtemp(prefix="brivane-bench-logs-"))
     logs.mkdir(parents=True, exist_ok=True)
