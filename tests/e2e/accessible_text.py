@@ -22,7 +22,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 CONTAINERS = {"filler", "scroll pane", "panel"}
@@ -37,34 +37,60 @@ def _text(node) -> str:
     return ""
 
 
+def children(node):
+    """The element's children that are still there. A program takes elements away
+    while it is read (a progress row replaced, a bar hidden); the bus then answers
+    "no longer exists" for what went, which is no longer on screen, so it is left
+    out rather than ending the reading."""
+    try:
+        count = node.get_child_count()
+    except GLib.Error:
+        return
+    for i in range(count):
+        try:
+            child = node.get_child_at_index(i)
+        except GLib.Error:
+            continue
+        if child is not None:
+            yield child
+
+
 def walk(node, window: str, pid: int | None, depth: int = 0, in_document: bool = False):
     """pid, when given, leaves out every element served by another process; the bus
     daemon, not the element's process, says which process that is."""
-    if node is None or depth > 60 or (pid is not None and node.get_process_id() != pid):
+    if node is None or depth > 60:
         return
-    role = node.get_role_name()
-    in_document = in_document or role.startswith("document")
-    # The web view's own containers do not report themselves as showing.
-    if (not in_document and role not in CONTAINERS
-            and not node.get_state_set().contains(Atspi.StateType.SHOWING)):
-        return
-    text = _text(node).replace("\t", " ").replace("\n", " ").strip()
+    try:
+        if pid is not None and node.get_process_id() != pid:
+            return
+        role = node.get_role_name()
+        in_document = in_document or role.startswith("document")
+        # The web view's own containers do not report themselves as showing.
+        if (not in_document and role not in CONTAINERS
+                and not node.get_state_set().contains(Atspi.StateType.SHOWING)):
+            return
+        text = _text(node).replace("\t", " ").replace("\n", " ").strip()
+    except GLib.Error:
+        return  # gone while it was read (see children)
     if text:
         print(f"{window}\t{role}\t{text}")
-    for i in range(node.get_child_count()):
-        walk(node.get_child_at_index(i), window, pid, depth + 1, in_document)
+    for child in children(node):
+        walk(child, window, pid, depth + 1, in_document)
 
 
 def walk_menus(node, menu: str, depth: int = 0):
     if node is None or depth > 60:
         return
-    role = node.get_role_name()
-    name = (node.get_name() or "").replace("\t", " ").strip()
+    try:
+        role = node.get_role_name()
+        name = (node.get_name() or "").replace("\t", " ").strip()
+    except GLib.Error:
+        return  # gone while it was read (see children)
     if role in ("menu", "menu item") and name:
         print(f"{menu}\t{role}\t{name}")
     inner = name if role == "menu" else menu
-    for i in range(node.get_child_count()):
-        walk_menus(node.get_child_at_index(i), inner, depth + 1)
+    for child in children(node):
+        walk_menus(child, inner, depth + 1)
 
 
 def main():
@@ -73,16 +99,21 @@ def main():
     menus = "--menus" in sys.argv[2:]
     native = "--native" in sys.argv[2:]
     desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for j in range(app.get_child_count()):
-            window = app.get_child_at_index(j)
-            if window is not None and menus:
+    for app in children(desktop):
+        try:
+            if app.get_process_id() != pid:
+                continue
+        except GLib.Error:
+            continue  # a program that ended while the desktop was read
+        for window in children(app):
+            if menus:
                 walk_menus(window, "")
-            elif window is not None:
-                walk(window, window.get_name() or "", pid if native else None)
+                continue
+            try:
+                name = window.get_name() or ""
+            except GLib.Error:
+                continue
+            walk(window, name, pid if native else None)
 
 
 if __name__ == "__main__":
