@@ -12,17 +12,22 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+from accessible_text import children, programs  # noqa: E402
 
 
 def find(node, role: str, name: str, depth: int = 0):
     if node is None or depth > 60:
         return None
-    if ((role == "*" or node.get_role_name() == role) and (node.get_name() or "") == name
-            and node.get_state_set().contains(Atspi.StateType.SHOWING)):
-        return node
-    for i in range(node.get_child_count()):
-        found = find(node.get_child_at_index(i), role, name, depth + 1)
+    try:
+        if ((role == "*" or node.get_role_name() == role) and (node.get_name() or "") == name
+                and node.get_state_set().contains(Atspi.StateType.SHOWING)):
+            return node
+    except GLib.Error:
+        return None  # gone while it was read: not on screen
+    for child in children(node):
+        found = find(child, role, name, depth + 1)
         if found is not None:
             return found
     return None
@@ -31,16 +36,16 @@ def find(node, role: str, name: str, depth: int = 0):
 def main():
     warnings.simplefilter("ignore", DeprecationWarning)
     pid, role, name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
+    for app in programs(pid):
         node = find(app, role, name)
-        if node is not None:
+        if node is None:
+            continue
+        try:
             box = node.get_extents(Atspi.CoordType.SCREEN)
-            print(box.x, box.y, box.width, box.height)
-            return
+        except GLib.Error:
+            continue  # found, then gone: not on screen any more
+        print(box.x, box.y, box.width, box.height)
+        return
 
 
 if __name__ == "__main__":

@@ -55,6 +55,16 @@ def children(node):
             yield child
 
 
+def programs(pid: int):
+    """The accessibility tree's roots that the process serves."""
+    for app in children(Atspi.get_desktop(0)):
+        try:
+            if app.get_process_id() == pid:
+                yield app
+        except GLib.Error:
+            continue  # a program that ended while the desktop was read
+
+
 def walk(node, window: str, pid: int | None, depth: int = 0, in_document: bool = False):
     """pid, when given, leaves out every element served by another process; the bus
     daemon, not the element's process, says which process that is."""
@@ -98,13 +108,7 @@ def main():
     pid = int(sys.argv[1])
     menus = "--menus" in sys.argv[2:]
     native = "--native" in sys.argv[2:]
-    desktop = Atspi.get_desktop(0)
-    for app in children(desktop):
-        try:
-            if app.get_process_id() != pid:
-                continue
-        except GLib.Error:
-            continue  # a program that ended while the desktop was read
+    for app in programs(pid):
         for window in children(app):
             if menus:
                 walk_menus(window, "")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A window that takes elements away and puts new ones in, all the time, as a page
-or a progress row does while it is read: a label "Steady" that stays, and beside it
+or a progress row does while it is read: a label "Steady" that stays, and before it
 a box of labels replaced every few milliseconds.
 
     churning_window.py TITLE
@@ -33,6 +33,7 @@ def main():
             box.pack_start(inner, False, False, 0)
         count[0] += 1
         outer.pack_start(box, False, False, 0)
+        outer.reorder_child(box, 0)  # read before the steady label
         box.show_all()
         changing[0] = box
         return GLib.SOURCE_CONTINUE
