@@ -124,9 +124,11 @@ def wait_hand_back(standin, token: str, after: float | None, timeout: float = 30
     target = hand_back_target(token)
     load = standin.wait_for(lambda r: r.target == target, timeout, after=after,
                             what=f"the hand-back load {target}")
-    report = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "root",
+    # The report of that page, not merely the next one: a page loaded just before
+    # (a hand-back this one overtook as it came in) may report after this request.
+    report = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "root" and
+                              r.param("href") == ORIGIN + target,
                               timeout, after=load.time, what=f"the report of {target}")
-    assert report.param("href") == ORIGIN + target
     assert report.param("flag") == "true"
     return load
 
@@ -354,17 +356,20 @@ def test_simultaneous_sign_ins_all_get_the_whole_answer(standin, ready, artifact
     assert [a == RESPONSE for a in answers] == [True] * SIMULTANEOUS
     (artifacts / "figures.txt").write_text(
         f"{SIMULTANEOUS} requests sent and all answered in {done - started:.3f} s\n")
-    # The window is handed every token; a load that a newer one overtakes is
-    # dropped by the web engine, so only some reach the stand-in, and the last
-    # of them does: wait for that one before the next sign-in overtakes it too.
-    last = hand_back_target(tokens[-1])
-    standin.wait_for(lambda r: r.path == "/" and r.target == last, 60,
-                     what="the last of the simultaneous hand-backs")
+    # The window is handed every token, in the order the receiver reads the
+    # requests, which for requests that are all there at once need not be the order
+    # they were sent in (a connection taken up with its request already there is
+    # read before older ones that spoke meanwhile). A load that a newer one overtakes
+    # is dropped by the web engine, so only some reach the stand-in: wait for one of
+    # them before the next sign-in, handed after them all, overtakes them too.
+    burst = {hand_back_target(t) for t in tokens}
+    standin.wait_for(lambda r: r.path == "/" and r.target in burst, 60,
+                     what="a hand-back of the simultaneous sign-ins")
     sign_in(standin, get("/?token=after-many"), "after-many")
     loads = hand_backs(standin)
     assert loads[-1] == hand_back_target("after-many")
     assert len(loads) >= 2
-    assert set(loads[:-1]) <= {hand_back_target(t) for t in tokens}
+    assert set(loads[:-1]) <= burst
 
 
 def open_descriptors(pid: int) -> list[int]:
