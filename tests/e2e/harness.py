@@ -782,6 +782,20 @@ class StandIn:
         return self.wait_for(lambda r: r.path == "/report" and r.param("page") == page,
                              timeout, what=f"the report of page {page!r}", **kw)
 
+    def wait_page_at(self, target: str, timeout: float = 30, *,
+                     after: float | None = None) -> tuple[Request, Request]:
+        """The request for target (received after ``after`` if given) and then the
+        report of the flag page it loaded, the one whose address is exactly
+        ORIGIN + target: a page loaded just before may report after that request.
+        The web engine's network layer writes escapes in upper case whatever the
+        URL had, so the request target alone does not say what the window shows."""
+        load = self.wait_for(lambda r: r.target == target, timeout, after=after,
+                             what=f"a load of {target}")
+        report = self.wait_for(lambda r: r.path == "/report" and
+                               r.param("href") == ORIGIN + target,
+                               timeout, after=load.time, what=f"the page at {target} to report")
+        return load, report
+
     def dump(self, path: Path):
         with open(path, "w") as f:
             for r in self.requests:

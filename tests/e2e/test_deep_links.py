@@ -23,9 +23,7 @@ def hand_backs(standin) -> list[str]:
 
 def wait_hand_back(standin, target: str):
     """Waits until the page loaded at target has run (its report arrives)."""
-    standin.wait_for(lambda r: r.target == target, what=f"a load of {target}")
-    return standin.wait_for(lambda r: r.path == "/report" and r.param("href") == ORIGIN + target,
-                            what=f"the page at {target} to report")
+    return standin.wait_page_at(target)[1]
 
 
 def forward(launch, *links: str):

@@ -118,17 +118,9 @@ def hand_backs(standin) -> list[str]:
 
 def wait_hand_back(standin, token: str, after: float | None, timeout: float = 30):
     """The stand-in's request for the hand-back URL of token, once the page it
-    loaded has reported the exact URL the window shows. The request target
-    alone would not do: the web engine's network layer writes escapes in upper
-    case whatever the URL had."""
-    target = hand_back_target(token)
-    load = standin.wait_for(lambda r: r.target == target, timeout, after=after,
-                            what=f"the hand-back load {target}")
-    # The report of that page, not merely the next one: a page loaded just before
-    # (a hand-back this one overtook as it came in) may report after this request.
-    report = standin.wait_for(lambda r: r.path == "/report" and r.param("page") == "root" and
-                              r.param("href") == ORIGIN + target,
-                              timeout, after=load.time, what=f"the report of {target}")
+    loaded has reported the exact URL the window shows (StandIn.wait_page_at)."""
+    load, report = standin.wait_page_at(hand_back_target(token), timeout, after=after)
+    assert report.param("page") == "root"
     assert report.param("flag") == "true"
     return load
 
