@@ -8,8 +8,6 @@ ClosingStep CloseNegotiation::close_requested(bool downloads_running) {
   // A second request while the page decides, or while a question is up, adds nothing.
   if (closing_ || asking_ || downloads_question_up_) return ClosingStep::kNothing;
   if (downloads_running && !cancel_downloads_ && !question_up_) {
-    // Asked again while waiting for them: the user may now choose to cancel them.
-    waiting_for_downloads_ = false;
     downloads_question_up_ = true;
     return ClosingStep::kAskDownloads;
   }
@@ -19,17 +17,10 @@ ClosingStep CloseNegotiation::close_requested(bool downloads_running) {
 ClosingStep CloseNegotiation::downloads_answered(bool cancel) {
   if (!downloads_question_up_) return ClosingStep::kNothing;
   downloads_question_up_ = false;
-  if (!cancel) {
-    waiting_for_downloads_ = true;
-    return ClosingStep::kNothing;
-  }
+  // Keeping them keeps the window: nothing closes it later, the user closes it again
+  // when they want (and is asked again while downloads still run).
+  if (!cancel) return ClosingStep::kNothing;
   cancel_downloads_ = true;
-  return ask_page();
-}
-
-ClosingStep CloseNegotiation::downloads_ended() {
-  if (!waiting_for_downloads_) return ClosingStep::kNothing;
-  waiting_for_downloads_ = false;
   return ask_page();
 }
 

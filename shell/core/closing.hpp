@@ -41,10 +41,8 @@ class CloseNegotiation {
   // downloads running the user is asked about them first.
   ClosingStep close_requested(bool downloads_running = false);
   // The user answered the downloads question: cancel them and go on closing, or keep
-  // the window until they end (downloads_ended()) or the user asks again.
+  // them and the window, which then stays until the user closes it again.
   ClosingStep downloads_answered(bool cancel);
-  // The last download running ended.
-  ClosingStep downloads_ended();
   // The page asks whether it may be left (its beforeunload handler refused).
   ClosingStep question_arrived();
   // The user answered the page's question.
@@ -63,7 +61,6 @@ class CloseNegotiation {
   ClosingStep ask_page();
 
   bool downloads_question_up_ = false;
-  bool waiting_for_downloads_ = false;  // "Keep Downloading": closes once they end
   bool cancel_downloads_ = false;
   bool asking_ = false;         // the page has been asked and has not refused
   bool question_up_ = false;    // the page's question waits for the user

@@ -327,12 +327,6 @@ class GtkApp final : public Runtime {
         [this, told](const std::string& path) {
           launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
-    downloads_->on_all_ended([this] {
-      // A window may close from this, which takes it out of windows_ (freed later).
-      std::vector<WebWindow*> shown;
-      for (const auto& window : windows_) shown.push_back(window.get());
-      for (WebWindow* window : shown) window->downloads_ended();
-    });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ =
         std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin, shown);

@@ -26,8 +26,6 @@ class ClosingView {
   // `view` is the window's web view.
   ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads downloads = {});
 
-  // The last download running ended: a close the user put off for it goes on.
-  void downloads_ended() { carry_out(negotiation_.downloads_ended()); }
   ClosingView(const ClosingView&) = delete;
   ClosingView& operator=(const ClosingView&) = delete;
 

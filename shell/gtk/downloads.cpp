@@ -100,10 +100,8 @@ void Downloads::cancel_all() {
 }
 
 void Downloads::ended(shell::Downloads::Id id) {
-  const bool was_running = !progress_.empty();
   progress_.ended(id);
   refresh();
-  if (was_running && progress_.empty() && all_ended_) all_ended_();
 }
 
 void Downloads::refresh() {

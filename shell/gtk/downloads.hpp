@@ -49,8 +49,6 @@ class Downloads {
   void blocked(const std::string& page) {
     if (auto notice = core_.blocked(page)) send(*notice);
   }
-  // Runs each time the last download running ends.
-  void on_all_ended(std::function<void()> ended) { all_ended_ = std::move(ended); }
 
  private:
   struct Transfer {
@@ -100,7 +98,6 @@ class Downloads {
   OpenFile reveal_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
   DownloadProgress progress_;
-  std::function<void()> all_ended_;
   std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
   std::optional<DownloadProgress::Launcher> launcher_shown_;
   glib::Timeout tick_;

@@ -65,10 +65,6 @@ class WebWindow final : public WindowTarget {
   void present();
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
-  // The last download running ended: a close put off for it goes on.
-  void downloads_ended() {
-    if (closing_) closing_->downloads_ended();
-  }
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -6,6 +6,7 @@ until the test lets it go, so "still running" never depends on timing."""
 
 import re
 import threading
+import time
 
 import pytest
 
@@ -100,9 +101,7 @@ def test_the_bar_and_the_launcher_follow_a_download_until_it_is_saved(
 def test_cancel_stops_it_and_leaves_nothing(slow, standin, services, home, launch):
     app = launch()
     wait_until(lambda: received_mb(app), 60, "the download bar")
-    g = app.geometry()
-    # Cancel is the last thing of the bar, at the window's bottom right.
-    app.click(g.width - 40, g.height - 20)
+    cancel_on_the_bar(app)
     wait_until(lambda: received_mb(app) is None, 30, "the bar to go")
     last = wait_until(lambda: (u := services.launcher_updates()) and
                       not u[-1]["properties"]["progress-visible"] and u, 30,
@@ -121,21 +120,49 @@ def answer_question(desktop, keys: str) -> None:
     wait_until(lambda: not desktop.find_windows(QUESTION_TITLE), 10, "the question to close")
 
 
-def test_closing_asks_and_keep_downloading_finishes_it_under_its_name(
-        slow, standin, services, desktop, home, launch):
+STAYS_FOR = 5  # seconds the window must outlive the download's end
+
+
+def cancel_on_the_bar(app) -> None:
+    g = app.geometry()
+    app.click(g.width - 40, g.height - 20)  # Cancel, at the window's bottom right
+
+
+@pytest.mark.parametrize("answer, end", [
+    ("Escape", "finished"),
+    ("Return", "finished"),  # Keep Downloading is the default
+    ("alt+k", "cancelled on the bar"),
+])
+def test_keep_downloading_keeps_the_window_after_the_download_ends(
+        answer, end, slow, standin, services, desktop, home, launch):
     app = launch()
     wait_until(lambda: received_mb(app), 60, "the download bar")
     app.key("ctrl+w")
-    answer_question(desktop, "Return")  # Keep Downloading is the default
+    answer_question(desktop, answer)
     assert desktop.find_windows() == [app.window]
-    slow.allow()
-    (notice,) = services.wait_notifications(1)
-    assert notice["summary"] == "Download finished"
-    saved = home.root / "Downloads" / "big.iso"
-    assert saved.stat().st_size == SIZE
-    # The close the user asked for goes on once the download is done.
+    if end == "finished":
+        slow.allow()
+        (notice,) = services.wait_notifications(1)
+        assert notice["summary"] == "Download finished"
+        assert files_under(home.root / "Downloads") == {"big.iso"}
+        assert (home.root / "Downloads" / "big.iso").stat().st_size == SIZE
+    else:
+        cancel_on_the_bar(app)
+        wait_until(lambda: received_mb(app) is None, 30, "the bar to go")
+        assert files_under(home.root / "Downloads") == set()
+    ended = time.monotonic()
+    # The window goes on working: a reload after the end reaches the page, and the
+    # window is still there a while later, the user's close long forgotten.
+    standin.route("/", flag_page("after"))
+    app.key("F5")
+    standin.wait_report("after", after=ended)
+    time.sleep(max(0.0, ended + STAYS_FOR - time.monotonic()))
+    assert desktop.find_windows() == [app.window]
+    assert app.returncode is None
+    # Closing it again now that nothing runs asks nothing more and closes it.
+    app.key("ctrl+w")
     assert app.wait_exit() == 0
-    assert files_under(home.root / "Downloads") == {"big.iso"}
+    assert not desktop.find_windows(QUESTION_TITLE)
 
 
 def test_cancel_download_and_quit_exits_and_leaves_nothing(

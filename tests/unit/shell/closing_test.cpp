@@ -15,7 +15,6 @@ enum class Event {
   kCloseWhileDownloading,
   kKeepDownloading,
   kCancelDownloads,
-  kDownloadsEnded,
   kQuestion,
   kStay,
   kLeave,
@@ -33,8 +32,6 @@ const char* name(Event event) {
       return "user keeps downloading";
     case Event::kCancelDownloads:
       return "user cancels the downloads";
-    case Event::kDownloadsEnded:
-      return "the downloads ended";
     case Event::kQuestion:
       return "question arrived";
     case Event::kStay:
@@ -59,8 +56,6 @@ ClosingStep tell(CloseNegotiation& negotiation, Event event) {
       return negotiation.downloads_answered(false);
     case Event::kCancelDownloads:
       return negotiation.downloads_answered(true);
-    case Event::kDownloadsEnded:
-      return negotiation.downloads_ended();
     case Event::kQuestion:
       return negotiation.question_arrived();
     case Event::kStay:
@@ -171,27 +166,27 @@ TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
         {E::kPageClosed, S::kCloseWithGrace}},
        true,
        true},
-      {"keeping them waits for their end, then the page is asked",
+      {"keeping them keeps the window: the page is not asked, nor closes it",
        {{E::kCloseWhileDownloading, S::kAskDownloads},
         {E::kKeepDownloading, S::kNothing},
         {E::kPageClosed, S::kNothing},
-        {E::kDownloadsEnded, S::kAskPage},
-        {E::kPageClosed, S::kCloseWithGrace}},
-       true},
-      {"asked again while waiting, the user may cancel them",
+        {E::kBoundExpired, S::kNothing},
+        {E::kKeepDownloading, S::kNothing}},
+       false},
+      {"after keeping them, the next close asks again and may cancel them",
        {{E::kCloseWhileDownloading, S::kAskDownloads},
         {E::kKeepDownloading, S::kNothing},
         {E::kCloseWhileDownloading, S::kAskDownloads},
         {E::kCancelDownloads, S::kAskPage},
-        {E::kDownloadsEnded, S::kNothing}},
-       false,
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true,
        true},
-      {"downloads ending without a close waiting close nothing",
-       {{E::kDownloadsEnded, S::kNothing},
-        {E::kCloseWhileDownloading, S::kAskDownloads},
+      {"after keeping them, a close once they ended asks only the page",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
         {E::kKeepDownloading, S::kNothing},
-        {E::kKeepDownloading, S::kNothing}},
-       false},
+        {E::kClose, S::kAskPage},
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true},
       {"staying on the page forgets the choice to cancel them",
        {{E::kCloseWhileDownloading, S::kAskDownloads},
         {E::kCancelDownloads, S::kAskPage},
