@@ -57,4 +57,29 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
   return allowed ? NavigationVerdict::kProceed : NavigationVerdict::kCancel;
 }
 
+bool ApplicationLoad::is_own(const Decision& decision) {
+  if (decision.type != NavigationType::kOther || !decision.main_frame) return false;
+  switch (state_) {
+    case State::kNone:
+      return false;
+    case State::kAsked:
+      // Its first decision: a redirect here belongs to a load before it.
+      if (decision.redirect || decision.referrer) return false;
+      state_ = State::kUnderWay;
+      return true;
+    case State::kUnderWay:
+      if (decision.redirect) return !decision.referrer;
+      state_ = State::kNone;  // the top frame goes elsewhere: the load is given up
+      return false;
+  }
+  return false;
+}
+
+// A load asked for but not yet decided outlives the end of the one before it.
+void ApplicationLoad::committed() {
+  if (state_ == State::kUnderWay) state_ = State::kNone;
+}
+
+void ApplicationLoad::ended() { committed(); }
+
 }  // namespace shell

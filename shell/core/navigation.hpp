@@ -52,4 +52,34 @@ bool web_view_shows_scheme(std::string_view scheme, std::string_view local_schem
 NavigationVerdict decide_navigation(const NavigationRequest& request,
                                     const NavigationCallback& policy);
 
+// Which of a window's navigations are the application's own load (its start page, a
+// link handed over, the hand-back) rather than a page's: such a load names no asking
+// page, so it is told to the policy as the window's own. Only the top frame's
+// navigation can be it: the first top-frame decision after the application asked,
+// then that load's redirects that name no asking page, until it commits or ends. No
+// frame's navigation ever is, whenever it comes.
+class ApplicationLoad {
+ public:
+  struct Decision {
+    NavigationType type = NavigationType::kOther;
+    bool main_frame = false;  // the top frame's (false when the backend cannot tell)
+    bool redirect = false;    // a server redirect of a navigation under way
+    bool referrer = false;    // the request names an asking page
+  };
+
+  // The application asks the window to load a page; a load asked before is
+  // forgotten.
+  void asked() { state_ = State::kAsked; }
+  // Whether `decision` is the application's own load. A top-frame navigation of
+  // the page's own ends the application's load under way.
+  bool is_own(const Decision& decision);
+  // The top frame's load committed, or ended without committing.
+  void committed();
+  void ended();
+
+ private:
+  enum class State { kNone, kAsked, kUnderWay };
+  State state_ = State::kNone;
+};
+
 }  // namespace shell

@@ -68,6 +68,18 @@ void centre(GtkWindow* window, const WindowDescription& description) {
                   static_cast<int>(std::lround(corner.y)));
 }
 
+// Whether a navigation decision is the top frame's: WebKit names no frame there. The
+// request says what it loads once the network has seen it (a redirect's carries
+// Sec-Fetch-Dest, which no page can set); a first request says nothing, but then the
+// view's address is already the target of the top frame's load under way (the one
+// asked for, or the redirect's), never a frame's.
+bool is_main_frame(WebKitWebView* view, const char* target, SoupMessageHeaders* headers) {
+  const char* destination =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  if (destination != nullptr) return g_strcmp0(destination, "document") == 0;
+  return g_strcmp0(webkit_web_view_get_uri(view), target) == 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
@@ -229,7 +241,7 @@ void WebWindow::hand_back(const url::Url& target) {
 }
 
 void WebWindow::load_of_application(const std::string& uri, bool unkept) {
-  application_load_ = ApplicationLoad::kAsked;
+  application_load_.asked();
   if (unkept) {
     load_unkept(view_, uri);
   } else {
@@ -310,11 +322,11 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
       return;
     case WEBKIT_LOAD_FINISHED:
       self->shown_.load_finished();
-      self->application_load_ = ApplicationLoad::kNone;
+      self->application_load_.ended();
       if (self->setup_.on_load_finished) self->setup_.on_load_finished();
       return;
     case WEBKIT_LOAD_COMMITTED:
-      self->application_load_ = ApplicationLoad::kNone;
+      self->application_load_.committed();
       break;
   }
   const char* shown = webkit_web_view_get_uri(view);
@@ -344,13 +356,13 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   if (referrer != nullptr) asked.referrer = std::string_view(referrer);
   asked.own_origin = own_origin_;
-  if (application_load_ == ApplicationLoad::kAsked && type == NavigationType::kOther) {
-    asked.by_application = true;
-    application_load_ = ApplicationLoad::kUnderWay;
-  } else if (application_load_ == ApplicationLoad::kUnderWay &&
-             webkit_navigation_action_is_redirect(action)) {
-    asked.by_application = referrer == nullptr;
-  }
+  const bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
+  asked.by_application = application_load_.is_own({
+      .type = type,
+      .main_frame = uri != nullptr && is_main_frame(view_, uri, headers),
+      .redirect = redirect,
+      .referrer = referrer != nullptr,
+  });
   return decide_navigation(asked, on_navigation_);
 }
 

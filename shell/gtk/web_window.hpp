@@ -107,13 +107,7 @@ class WebWindow final : public WindowTarget {
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
   ShownDocument shown_;
-  // A load the application started: asked for, then under way until it commits or
-  // ends; only its first decision and its redirects are the application's.
-  enum class ApplicationLoad {
-    kNone,
-    kAsked,
-    kUnderWay
-  } application_load_ = ApplicationLoad::kNone;
+  ApplicationLoad application_load_;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;

@@ -381,3 +381,67 @@ def test_a_foreign_frame_opens_nothing_and_own_frames_do_not_starve_the_users_cl
     assert [u for u in urls if "evil.test" in u] == []
     assert outside_requests(proxy) == [], "a foreign frame's page was loaded"
     assert app_windows(app) == [app.window]
+
+
+# The window's own loads (here the hand-backs of tokens) are the application's, not
+# a page's: a frame of another origin that asks for sign-in pages while one is under
+# way, by frames of its own and by its server's redirects, none of them naming the
+# page that asks, still starts nothing.
+HAND_BACKS = 8
+SLOW_HAND_BACK = 1.5  # seconds the web application takes to answer a hand-back
+
+
+def test_a_foreign_frame_opens_nothing_while_the_window_hands_back_tokens(
+        standin, browser, proxy, start, launch):
+    from test_deep_links import forward
+
+    root = page("root", body=f"""
+<iframe style="display:none" referrerpolicy="no-referrer"
+        src="{OTHER_ORIGIN}/spamming-frame"></iframe>""", script="")
+
+    def own_page(req):
+        if "desktopToken" in req.query:
+            time.sleep(SLOW_HAND_BACK)
+        return root
+    standin.route("/", own_page)
+    standin.route("/spamming-frame", flag_page("spamming-frame", head="""
+<meta name="referrer" content="no-referrer">""", body=f"""
+<script>
+var n = 0;
+setInterval(function () {{
+  n += 1;
+  var targets = [{json.dumps(OTHER_ORIGIN + "/desktop-login?frame=")} + n,
+                 "https://accounts.google.com/o/oauth2/auth?frame=" + n,
+                 "/bounce?n=" + n];
+  targets.forEach(function (target) {{
+    var inner = document.createElement("iframe");
+    inner.referrerPolicy = "no-referrer";
+    inner.src = target;
+    document.body.appendChild(inner);
+    setTimeout(function () {{ inner.remove(); }}, 2000);
+  }});
+}}, 40);
+</script>"""))
+
+    def bounce(req):
+        n = req.param("n", "")
+        return Response.redirect(OTHER_ORIGIN + "/desktop-login?bounce=" + n
+                                 if int(n or 0) % 2 else
+                                 "https://accounts.google.com/o/oauth2/auth?bounce=" + n)
+    standin.route("/bounce", bounce)
+    app = start()
+    shown = standin.wait_report("root")
+    for k in range(HAND_BACKS):
+        # The frame of the page shown is at it before the hand-back is sent.
+        standin.wait_for("/bounce", after=shown.time, what="the frame's redirects")
+        forward(launch, f"brivane://auth?token=hand-back-{k}")
+        load, shown = standin.wait_page_at(f"/?desktopToken=hand-back-{k}")
+        # The old page and its frame stay until the hand-back's page arrives: the
+        # frame's server was asked for its redirects in between.
+        assert standin.count(lambda r: r.path == "/bounce" and
+                             load.time < r.time < shown.time) > 0
+    settle_browser(browser)
+    assert [u for u in browser.urls() if "frame=" in u or "bounce=" in u] == []
+    assert browser.urls() == []
+    assert outside_requests(proxy) == [], "a sign-in host was contacted"
+    assert app_windows(app) == [app.window]

@@ -170,5 +170,86 @@ TEST(DecideNavigation, SchemesTheWebViewCannotShowAreNeverLoaded) {
   EXPECT_FALSE(web_view_shows_scheme("", ""));
 }
 
+// What the window tells its ApplicationLoad, in order; each decision's expected
+// answer is checked.
+struct LoadEvent {
+  enum Kind { kAsked, kDecision, kCommitted, kEnded } kind;
+  ApplicationLoad::Decision decision{};
+  bool own = false;
+};
+
+LoadEvent asked() { return {LoadEvent::kAsked}; }
+LoadEvent committed() { return {LoadEvent::kCommitted}; }
+LoadEvent ended() { return {LoadEvent::kEnded}; }
+LoadEvent top(bool own, bool redirect = false, bool referrer = false) {
+  return {LoadEvent::kDecision, {kOther, true, redirect, referrer}, own};
+}
+LoadEvent frame(bool redirect = false, bool referrer = false) {
+  return {LoadEvent::kDecision, {kOther, false, redirect, referrer}, false};
+}
+
+TEST(ApplicationLoad, OnlyTheTopFramesLoadTheApplicationAskedForIsItsOwn) {
+  constexpr bool kRedirect = true;
+  constexpr bool kReferrer = true;
+  struct Case {
+    const char* name;
+    std::vector<LoadEvent> events;
+  };
+  const Case cases[] = {
+      {"nothing asked: the top frame's navigation is the page's", {top(false)}},
+      {"the asked load and its redirects until it commits",
+       {asked(), top(true), top(true, kRedirect), top(true, kRedirect), committed(),
+        top(false, kRedirect), top(false)}},
+      {"a frame's navigation while the load is asked is never the application's",
+       {asked(), frame(), frame(kRedirect), top(true), frame(), frame(kRedirect),
+        frame(kRedirect, kReferrer)}},
+      {"frames before the top frame's decision leave it the application's",
+       {asked(), frame(), frame(), frame(kRedirect), top(true), top(true, kRedirect)}},
+      {"a redirect that names an asking page is not the application's",
+       {asked(), top(true), top(false, kRedirect, kReferrer), top(true, kRedirect)}},
+      {"a first request naming an asking page is a page's",
+       {asked(), top(false, false, kReferrer), top(true)}},
+      {"a redirect before the asked load's decision is the load before it",
+       {asked(), top(false, kRedirect), top(true)}},
+      {"the top frame going elsewhere gives the load up",
+       {asked(), top(true), top(false), top(false, kRedirect)}},
+      {"a load that ends without committing takes its redirects with it",
+       {asked(), top(true), ended(), top(false, kRedirect)}},
+      {"the end of the load before does not forget the one asked",
+       {asked(), ended(), committed(), top(true), top(true, kRedirect)}},
+      {"each load asked is the application's once",
+       {asked(), top(true), committed(), top(false), asked(), top(true), committed(),
+        top(false, kRedirect)}},
+      {"asked again while one is under way",
+       {asked(), top(true), asked(), top(true), top(true, kRedirect)}},
+      {"history steps and new windows are never the application's",
+       {asked(),
+        {LoadEvent::kDecision, {NavigationType::kHistoryStep, true}, false},
+        {LoadEvent::kDecision, {kNewWindow, true}, false},
+        top(true)}},
+  };
+  for (const auto& c : cases) {
+    ApplicationLoad load;
+    int step = 0;
+    for (const auto& event : c.events) {
+      ++step;
+      switch (event.kind) {
+        case LoadEvent::kAsked:
+          load.asked();
+          break;
+        case LoadEvent::kCommitted:
+          load.committed();
+          break;
+        case LoadEvent::kEnded:
+          load.ended();
+          break;
+        case LoadEvent::kDecision:
+          EXPECT_EQ(load.is_own(event.decision), event.own) << c.name << ", step " << step;
+          break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shell
