@@ -194,10 +194,10 @@ std::optional<DownloadNotice> Downloads::finished(Id id) {
   return saved_notice(placed.value());
 }
 
-bool Downloads::may_open(std::string_view path) const {
-  if (!saved_.contains(path)) return false;
+bool Downloads::may_open(std::string_view path, bool vouched) const {
+  if (!vouched && !saved_.contains(path)) return false;
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(path), error);
+  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
 DownloadNotice Downloads::saved_notice(const std::string& path) {

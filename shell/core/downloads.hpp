@@ -91,9 +91,11 @@ class Downloads {
   // place under a free name and told.
   std::optional<DownloadNotice> finished(Id id);
 
-  // Whether a notice may open or show `path`: only a file a download here saved, and
-  // only while it is there.
-  bool may_open(std::string_view path) const;
+  // Whether a notice may open or show `path`: only a file a download saved, and only
+  // while it is there. `vouched` says that the notice itself proves it was this
+  // application's (a notice of an earlier run, clicked after it ended); otherwise only
+  // a file saved in this run counts.
+  bool may_open(std::string_view path, bool vouched = false) const;
 
  private:
   struct Transfer {

@@ -311,15 +311,19 @@ class GtkApp final : public Runtime {
     auto shown = [this](WebKitWebView* view) { return shown_document_of(view); };
     // Saved files are opened and shown through the launcher the opener uses. Its
     // words may hold the file's name, which the page chose: the diagnostic leaves
-    // them out.
-    auto told = [](const char* failure) {
-      return [failure](Result<void> outcome) {
+    // them out. The application stays until the desktop has the file: started by the
+    // desktop only for a notice's button, it would otherwise end first.
+    auto told = [app = G_APPLICATION(app_.get())](const char* failure) {
+      g_application_hold(app);
+      return [app, failure](Result<void> outcome) {
+        g_application_release(app);
         if (!outcome) diagnose(failure);
       };
     };
+    const GCharPtr seal_key(g_build_filename(data_dir.c_str(), "download-notices.key", nullptr));
     downloads_ = std::make_unique<Downloads>(
-        G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix, own_origin,
-        shown,
+        G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix,
+        seal_key.get(), own_origin, shown,
         [this, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
           if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));

@@ -1,5 +1,7 @@
 #include "shell/gtk/downloads.hpp"
 
+#include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,17 +42,70 @@ DownloadFolders desktop_folders() {
   return {named != nullptr ? named : "", home != nullptr ? home : ""};
 }
 
+// A notice's actions name its file and the file's seal, a keyed hash under a key only
+// the user can read. Any program on the session bus may call the application's actions,
+// and the application may be started for one after the run that saved the file has
+// ended: a seal that matches shows that this application's notice names the file.
+constexpr const char* kNoticeTarget = "(ss)";  // the file, its seal
+constexpr gsize kSealKeyBytes = 32;
+
 GObjectPtr<GSimpleAction> add_action(GApplication* app, const char* name) {
-  GObjectPtr<GSimpleAction> action(g_simple_action_new(name, G_VARIANT_TYPE_STRING));
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(name, G_VARIANT_TYPE(kNoticeTarget)));
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
   return action;
+}
+
+bool is_key(std::string_view text) {
+  return text.size() == 2 * kSealKeyBytes &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string read_seal_key(const std::string& file) {
+  gchar* text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file.c_str(), &text, &length, nullptr)) return {};
+  const GCharPtr owned(text);
+  std::string key(text, length);
+  return is_key(key) ? key : std::string();
+}
+
+std::string make_seal_key(const std::string& file) {
+  unsigned char bytes[kSealKeyBytes];
+  std::FILE* source = std::fopen("/dev/urandom", "rb");
+  if (source == nullptr) return {};
+  const bool read = std::fread(bytes, 1, sizeof bytes, source) == sizeof bytes;
+  std::fclose(source);
+  if (!read) return {};
+  std::string key;
+  for (const unsigned char byte : bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    key += kDigits[byte >> 4];
+    key += kDigits[byte & 0xf];
+  }
+  // Written whole under a temporary name and renamed, readable by the user alone.
+  if (!g_file_set_contents_full(file.c_str(), key.data(), static_cast<gssize>(key.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr)) {
+    diagnose("downloads: the notices' key could not be written");
+    return {};
+  }
+  return key;
+}
+
+// Compares without stopping at the first difference.
+bool same_seal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
 }
 
 }  // namespace
 
 Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-                     OwnOrigin own_origin, ViewShownDocument shown, OpenFile open, OpenFile reveal)
+                     std::string seal_key, OwnOrigin own_origin, ViewShownDocument shown,
+                     OpenFile open, OpenFile reveal)
     : app_(app),
+      seal_key_file_(std::move(seal_key)),
       core_(std::move(workspace_prefix)),
       own_origin_(std::move(own_origin)),
       shown_document_(std::move(shown)),
@@ -228,7 +283,9 @@ void Downloads::send(const DownloadNotice& notice) {
   GObjectPtr<GNotification> notification(g_notification_new(notice.title.c_str()));
   g_notification_set_body(notification.get(), notice.body.c_str());
   if (!notice.file.empty()) {
-    const glib::GVariantPtr target(g_variant_ref_sink(g_variant_new_string(notice.file.c_str())));
+    const std::string sealed = seal(notice.file, true);
+    const glib::GVariantPtr target(
+        g_variant_ref_sink(g_variant_new(kNoticeTarget, notice.file.c_str(), sealed.c_str())));
     if (notice.default_action) {
       g_notification_set_default_action_and_target_value(
           notification.get(), action_name(*notice.default_action).c_str(), target.get());
@@ -241,14 +298,37 @@ void Downloads::send(const DownloadNotice& notice) {
   g_application_send_notification(app_, notice.id.c_str(), notification.get());
 }
 
-void Downloads::on_open(GSimpleAction*, GVariant* path, Downloads* self) {
-  const std::string file = g_variant_get_string(path, nullptr);
-  if (self->core_.may_open(file) && self->open_) self->open_(file);
+std::string Downloads::seal(const std::string& path, bool make_key) {
+  if (seal_key_.empty() && !seal_key_file_.empty()) {
+    seal_key_ = read_seal_key(seal_key_file_);
+    if (seal_key_.empty() && make_key) seal_key_ = make_seal_key(seal_key_file_);
+  }
+  if (seal_key_.empty()) return {};
+  const GCharPtr hmac(g_compute_hmac_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(seal_key_.data()), seal_key_.size(),
+      reinterpret_cast<const guchar*>(path.data()), path.size()));
+  return hmac ? std::string(hmac.get()) : std::string();
 }
 
-void Downloads::on_reveal(GSimpleAction*, GVariant* path, Downloads* self) {
-  const std::string file = g_variant_get_string(path, nullptr);
-  if (self->core_.may_open(file) && self->reveal_) self->reveal_(file);
+std::optional<std::string> Downloads::file_to_open(GVariant* target) {
+  if (target == nullptr || !g_variant_is_of_type(target, G_VARIANT_TYPE(kNoticeTarget))) {
+    return std::nullopt;
+  }
+  const gchar* file = nullptr;
+  const gchar* sealed = nullptr;
+  g_variant_get(target, "(&s&s)", &file, &sealed);
+  const std::string path = file;
+  const bool vouched = same_seal(sealed, seal(path, false));
+  if (!core_.may_open(path, vouched)) return std::nullopt;
+  return path;
+}
+
+void Downloads::on_open(GSimpleAction*, GVariant* target, Downloads* self) {
+  if (auto file = self->file_to_open(target); file && self->open_) self->open_(*file);
+}
+
+void Downloads::on_reveal(GSimpleAction*, GVariant* target, Downloads* self) {
+  if (auto file = self->file_to_open(target); file && self->reveal_) self->reveal_(*file);
 }
 
 }  // namespace shell::gtk

@@ -26,8 +26,12 @@ class Downloads {
   // Opens a file with its default application, or shows it selected in the file manager.
   using OpenFile = std::function<void(const std::string& path)>;
 
+  // `seal_key` is the file of the key that seals the file a notice names (made on the
+  // first notice, private to the user), so that a notice's Open and Show in Folder,
+  // clicked once the application has ended, open only a file a download saved.
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-            OwnOrigin own_origin, ViewShownDocument shown, OpenFile open, OpenFile reveal);
+            std::string seal_key, OwnOrigin own_origin, ViewShownDocument shown, OpenFile open,
+            OpenFile reveal);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -78,8 +82,12 @@ class Downloads {
   // while something runs (the time left changes with the time).
   void refresh();
   void send_launcher(const DownloadProgress::Launcher& launcher);
-  static void on_open(GSimpleAction* action, GVariant* path, Downloads* self);
-  static void on_reveal(GSimpleAction* action, GVariant* path, Downloads* self);
+  static void on_open(GSimpleAction* action, GVariant* target, Downloads* self);
+  static void on_reveal(GSimpleAction* action, GVariant* target, Downloads* self);
+  // The file a notice's action names, if this application saved it and it is there.
+  std::optional<std::string> file_to_open(GVariant* target);
+  // The seal of `path` under the key, made first when `make_key`; empty without one.
+  std::string seal(const std::string& path, bool make_key);
 
   void send(const DownloadNotice& notice);
 
@@ -90,6 +98,8 @@ class Downloads {
   };
 
   GApplication* app_;
+  std::string seal_key_file_;
+  std::string seal_key_;  // read or made when first needed
   std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   OwnOrigin own_origin_;

@@ -5,11 +5,16 @@ checked after a later download of the same page has been seen to finish."""
 
 import hashlib
 import os
+import stat
 import urllib.parse
 
+import gi
 import pytest
 
-from harness import OTHER_ORIGIN, DesktopServices, Response, flag_page, wait_until
+from harness import APP_ID, OTHER_ORIGIN, DesktopServices, Response, alive, flag_page, wait_until
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 from navigation_support import Gates
 
 # Large enough to take many reads, so that a file cut short would show.
@@ -195,10 +200,11 @@ def test_a_download_that_breaks_off_leaves_nothing_and_is_told_with_its_reason(
     assert not downloads.exists() or os.listdir(downloads) == []
 
 
-def test_the_notification_opens_the_file_and_shows_its_folder(standin, services, gates,
-                                                             downloads, home, artifacts, launch):
-    # Stand-ins for the user's CSV application and file manager (no file manager is on
-    # the bus, so the folder is opened with the folder handler).
+@pytest.fixture
+def handlers(home, artifacts):
+    """Stand-ins for the user's CSV application and file manager (no file manager is on
+    the bus, so a folder is opened with the folder handler): each writes what it was
+    given to the returned log, one argument a line."""
     opened = artifacts / "opened.log"
     script = artifacts / "handler"
     script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> {opened}\n")
@@ -208,6 +214,12 @@ def test_the_notification_opens_the_file_and_shows_its_folder(standin, services,
                                      "Files")
     home.set_default_handler(["text/csv"], csv)
     home.set_default_handler(["inode/directory"], folders)
+    return opened
+
+
+def test_the_notification_opens_the_file_and_shows_its_folder(standin, services, gates,
+                                                             downloads, handlers, launch):
+    opened = handlers
     # The notification server closes a notification once one of its actions is
     # chosen: one download for each button.
     standin.route("/a.csv", attachment(b"a\n", "a.csv"))
@@ -234,6 +246,85 @@ window.__reported.then(function () {
     services.invoke(notices["b.csv"]["id"], buttons["Show in Folder"])
     wait_until(lambda: str(downloads) in opened.read_text().split(), 30, "the folder to be shown")
     assert opened.read_text().split() == [saved, str(downloads)]
+
+
+def service_runs(binary: str) -> list[int]:
+    """The application's processes the session bus started (as a service)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv[:2] == [os.fsencode(os.path.abspath(binary)), b"--gapplication-service"] and alive(int(entry)):
+            found.append(int(entry))
+    return found
+
+
+def activate_on_the_bus(desktop, detailed_action: str, target=None) -> None:
+    """What the desktop does with a notification's button: the application's action
+    through org.freedesktop.Application, which the bus starts the application for."""
+    _, name, parsed = Gio.Action.parse_detailed_name(detailed_action)
+    assert name.startswith("app.")
+    parameter = (target or parsed).print_(True)
+    desktop.run(["gdbus", "call", "--session", "--dest", APP_ID,
+                 "--object-path", "/" + APP_ID.replace(".", "/"),
+                 "--method", "org.freedesktop.Application.ActivateAction",
+                 name.removeprefix("app."), f"[<{parameter}>]", "{}"])
+
+
+def wait_service_ended(desktop, app_binary) -> None:
+    """Waits for the process the bus started to end by itself, showing no window."""
+    def ended():
+        assert desktop.find_windows() == []
+        return not service_runs(app_binary)
+    wait_until(ended, 60, "the started application to end by itself")
+
+
+@pytest.mark.parametrize("button, handed", [
+    ("Open", "a.csv"),
+    ("Show in Folder", ""),
+])
+def test_the_notification_works_after_the_application_has_ended(
+        button, handed, standin, services, downloads, handlers, home, desktop, app_binary,
+        launch):
+    opened = handlers
+    # As the package installs it, naming the program under test.
+    services_dir = home.data / "dbus-1" / "services"
+    services_dir.mkdir(parents=True)
+    (services_dir / f"{APP_ID}.service").write_text(
+        f"[D-BUS Service]\nName={APP_ID}\n"
+        f"Exec={os.path.abspath(app_binary)} --gapplication-service\n")
+    standin.route("/a.csv", attachment(b"a\n", "a.csv"))
+    standin.route("/", flag_page("root", head=SAVE_SCRIPT, body="""
+<script>window.__reported.then(function () { save("/a.csv"); });</script>"""))
+    app = launch()
+    (notice,) = services.wait_notifications(1)
+    app.key("ctrl+q")
+    assert app.wait_exit() == 0
+    # The key that seals the notices' files is the user's alone.
+    assert stat.S_IMODE((home.app_data / "download-notices.key").stat().st_mode) == 0o600
+
+    action = {label: key for key, label in notice["actions"]}[button]
+    _, _, target = Gio.Action.parse_detailed_name(action)
+    saved, sealed = target.unpack()
+    assert saved == str(downloads / "a.csv")
+    # Another program on the bus naming another file of the folder, with the seal of
+    # the saved one, or the saved one without its seal: nothing is opened (by the time
+    # the started application has ended, which it does once it has nothing to do).
+    (downloads / "mine.csv").write_text("mine\n")
+    for forged in [(str(downloads / "mine.csv"), sealed), (saved, ""), (saved, "0" * 64)]:
+        activate_on_the_bus(desktop, action, GLib.Variant("(ss)", forged))
+    wait_service_ended(desktop, app_binary)
+    assert not opened.exists()
+
+    activate_on_the_bus(desktop, action)
+    expected = str(downloads / handed) if handed else str(downloads)
+    wait_until(lambda: opened.exists() and expected in opened.read_text().split(), 60,
+               "the desktop to be handed the file")
+    wait_service_ended(desktop, app_binary)
+    assert opened.read_text().split() == [expected]
 
 
 def test_workspaces_left_by_an_earlier_run_are_removed_at_start(standin, services, downloads,

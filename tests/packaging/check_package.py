@@ -28,6 +28,7 @@ EXPECTED_FILES = [
     "usr/bin/brivane",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    f"usr/share/dbus-1/services/{APP_ID}.service",
     "usr/share/locale/fr/LC_MESSAGES/brivane-desktop.mo",
     f"usr/share/icons/hicolor/32x32/apps/{APP_ID}.png",
     f"usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
@@ -111,6 +112,13 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(desktop["Exec"], "brivane %u")
         self.assertEqual(desktop["Icon"], APP_ID)
         self.assertIn("x-scheme-handler/brivane;", desktop["MimeType"])
+        # The bus starts the installed program for the entry, which says so.
+        self.assertEqual(desktop["DBusActivatable"], "true")
+        service = configparser.ConfigParser(interpolation=None)
+        service.optionxform = str
+        service.read(os.path.join(root, f"usr/share/dbus-1/services/{APP_ID}.service"))
+        self.assertEqual(dict(service["D-BUS Service"]),
+                         {"Name": APP_ID, "Exec": "/usr/bin/brivane --gapplication-service"})
 
     def test_install(self):
         root = os.path.join(self.dir, "root")

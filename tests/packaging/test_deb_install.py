@@ -25,6 +25,7 @@ INSTALLED = [
     Path("/usr/bin/brivane"),
     Path(f"/usr/share/applications/{APP_ID}.desktop"),
     Path(f"/usr/share/metainfo/{APP_ID}.metainfo.xml"),
+    Path(f"/usr/share/dbus-1/services/{APP_ID}.service"),
     Path(f"/usr/share/icons/hicolor/32x32/apps/{APP_ID}.png"),
     Path(f"/usr/share/icons/hicolor/128x128/apps/{APP_ID}.png"),
     Path(f"/usr/share/icons/hicolor/256x256/apps/{APP_ID}.png"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -311,6 +312,14 @@ TEST_F(DownloadsTest, ANoticeOpensOnlyFilesSavedHereWhileTheyAreThere) {
   (void)core.decide_destination(refused, {kOwn, kPage, "https://evil.example/c.csv"}, "c.csv",
                                 folders_);
   EXPECT_FALSE(core.may_open((downloads() / "c.csv").string()));
+  // A notice that vouches for its file (one of an earlier run) opens a file that is
+  // there, and still nothing that is not one.
+  fs::create_directories(downloads());
+  std::ofstream(downloads() / "earlier.csv") << "x";
+  EXPECT_TRUE(core.may_open((downloads() / "earlier.csv").string(), true));
+  EXPECT_FALSE(core.may_open(b, true));
+  EXPECT_FALSE(core.may_open(downloads().string(), true));
+  EXPECT_FALSE(core.may_open("", true));
   // Each notice is its own.
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
 }
