@@ -316,14 +316,29 @@ def unprivileged_home(home):
     return home
 
 
-def launch_unprivileged(launch, app_binary, *options, **env):
-    return launch(str(AS_NOBODY), *options, app_binary, binary=sys.executable,
+@pytest.fixture
+def unprivileged_binary(unprivileged_home, app_binary) -> str:
+    """A copy of the application in the test's home, which the unprivileged user
+    owns: the build itself may sit in a folder only its owner can enter (a home of
+    mode 0700, a folder made by mktemp -d). The program needs nothing else of the
+    build to run."""
+    folder = unprivileged_home.root / "program"
+    folder.mkdir()
+    copy = folder / Path(app_binary).name
+    shutil.copy2(app_binary, copy)
+    for name in (folder, copy):
+        shutil.chown(name, 65534, 65534)
+    return str(copy)
+
+
+def launch_unprivileged(launch, binary, *options, **env):
+    return launch(str(AS_NOBODY), *options, binary, binary=sys.executable,
                   wait_window=False, env=env)
 
 
-def application_process(app, app_binary) -> int:
+def application_process(app, program) -> int:
     """The application itself, below the helper that made its namespace."""
-    binary = os.path.realpath(app_binary)
+    binary = os.path.realpath(program)
 
     def running(pid):
         try:
@@ -335,14 +350,14 @@ def application_process(app, app_binary) -> int:
 
 
 def test_unprivileged_the_web_process_gets_a_user_namespace_too(
-        unprivileged_home, standin, launch, app_binary):
+        unprivileged_home, standin, launch, unprivileged_binary):
     secret = unprivileged_home.root / "secret-notes.txt"
     secret.write_text("only the user may read this\n")
     shutil.chown(secret, 65534, 65534)
-    app = launch_unprivileged(launch, app_binary)
+    app = launch_unprivileged(launch, unprivileged_binary)
     assert standin.wait_report("root", 60).param("flag") == "true"
     web = wait_web_process(app)
-    own = application_process(app, app_binary)
+    own = application_process(app, unprivileged_binary)
     for kind in ("user", "mnt", "pid"):
         assert namespace(web, kind) != namespace(own, kind), kind
     assert Path(f"/proc/{own}/root{secret}").exists()
@@ -351,8 +366,8 @@ def test_unprivileged_the_web_process_gets_a_user_namespace_too(
 
 
 def test_without_user_namespaces_it_refuses_to_start_and_says_why(
-        unprivileged_home, standin, launch, app_binary):
-    app = launch_unprivileged(launch, app_binary, "--no-user-namespaces")
+        unprivileged_home, standin, launch, unprivileged_binary):
+    app = launch_unprivileged(launch, unprivileged_binary, "--no-user-namespaces")
     assert app.wait_exit(60) != 0
     stderr = app.stderr()
     assert stderr.count("sandbox that confines web pages cannot be created") == 1, stderr
@@ -362,10 +377,11 @@ def test_without_user_namespaces_it_refuses_to_start_and_says_why(
 
 
 def test_without_user_namespaces_the_documented_variable_runs_it_unconfined(
-        unprivileged_home, standin, launch, app_binary):
-    app = launch_unprivileged(launch, app_binary, "--no-user-namespaces", **{OPT_OUT: "1"})
+        unprivileged_home, standin, launch, unprivileged_binary):
+    app = launch_unprivileged(launch, unprivileged_binary, "--no-user-namespaces",
+                              **{OPT_OUT: "1"})
     assert standin.wait_report("root", 60).param("flag") == "true"
     web = wait_web_process(app)
     # Said once on standard error, and indeed unconfined.
     assert app.stderr().count(f"warning: {OPT_OUT} is set") == 1
-    assert namespace(web, "mnt") == namespace(application_process(app, app_binary), "mnt")
+    assert namespace(web, "mnt") == namespace(application_process(app, unprivileged_binary), "mnt")
