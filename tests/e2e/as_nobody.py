@@ -3,7 +3,9 @@
 unprivileged user "nobody" (65534), as a user's session runs it, in a user namespace
 of its own that maps every id to itself. With --no-user-namespaces that namespace may
 not make further ones, as on a system that turns unprivileged user namespaces off.
-Needs root. Exits with PROGRAM's status."""
+Needs root. Exits with PROGRAM's status. PROGRAM must be where that user can reach
+it, which a build in a folder of mode 0700 is not: the tests run a copy of it in
+their home."""
 
 import ctypes
 import os
