@@ -1,97 +1,335 @@
-// Parsing speed over the URL conformance inputs, each with its base (bases are parsed
-// beforehand). The baseline copies the same inputs into strings, so the ratio of the
-// two says how many copies of its input one parse costs on this machine.
-#include <benchmark/benchmark.h>
-
+// Parsing speed of the URL library on three corpora, side by side with ada (the C++
+// URL parser Node.js uses) when the build has it (url_bench_ada), in the same run:
+//
+//   realistic  10,000 seeded URLs of the shapes met on the web (tests/unit/support/
+//              url_corpora.hpp), the same every run;
+//   wpt        every input of the web-platform-tests' urltestdata.json with its base;
+//   extra      the URLs of a file given with --urls FILE (one a line), for instance
+//              ada's own benchmark URLs; left out without it.
+//
+// Before timing, each corpus is parsed by both libraries and every result compared:
+// failure or success, href and every component. Timing alternates the two libraries
+// round by round, so that a busy machine slows both alike, and reports the median of
+// the rounds' ns per URL and of their ratios.
+//
+//   url_bench [--rounds N] [--urls FILE] [--realistic-count N] [--show-differences N]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tests/unit/support/url_corpora.hpp"
 #include "url/url.hpp"
+
+#ifdef BRIVANE_BENCH_WITH_ADA
+#include "ada.h"
+#endif
 
 namespace {
 
-struct Case {
-  std::string input;
-  std::optional<url::Url> base;
+struct Corpus {
+  std::string name;
+  double goal;  // the ratio to ada's time it should stay within
+  std::vector<std::string> inputs;
+  std::vector<int> base_of;  // index into bases, or -1
+  std::vector<std::string> bases;
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> all = [] {
-    std::vector<Case> out;
-    std::ifstream file(std::string(BRIVANE_TEST_DATA) + "/urltestdata.json");
-    const auto data = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
-    if (!data.is_array()) return out;
-    for (const auto& test : data) {
-      if (!test.is_object()) continue;
-      Case c{test["input"].get<std::string>(), std::nullopt};
-      if (test["base"].is_string()) {
-        c.base = url::parse(test["base"].get<std::string>());
-        if (!c.base) continue;  // the case is about a base that does not parse
+Corpus realistic_corpus(std::size_t count) {
+  Corpus c{"realistic", 1.00, url_corpora::realistic_urls(count, 20270104), {}, {}};
+  c.base_of.assign(c.inputs.size(), -1);
+  return c;
+}
+
+Corpus wpt_corpus() {
+  Corpus c{"wpt", 0.95, {}, {}, {}};
+  std::ifstream file(std::string(BRIVANE_TEST_DATA) + "/urltestdata.json");
+  const auto data = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  if (!data.is_array()) return c;
+  for (const auto& test : data) {
+    if (!test.is_object() || !test["input"].is_string()) continue;
+    int base = -1;
+    if (test["base"].is_string()) {
+      const auto text = test["base"].get<std::string>();
+      if (!url::parse(text)) continue;  // the case is about a base that does not parse
+      const auto known = std::find(c.bases.begin(), c.bases.end(), text);
+      base = static_cast<int>(known - c.bases.begin());
+      if (known == c.bases.end()) c.bases.push_back(text);
+    }
+    c.inputs.push_back(test["input"].get<std::string>());
+    c.base_of.push_back(base);
+  }
+  return c;
+}
+
+std::optional<Corpus> file_corpus(const char* path) {
+  std::ifstream file(path);
+  if (!file) return std::nullopt;
+  Corpus c{"extra", 0.90, {}, {}, {}};
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    c.inputs.push_back(line);
+    c.base_of.push_back(-1);
+  }
+  return c;
+}
+
+// What one parse gave, as the URL API shows it.
+struct Result {
+  bool ok = false;
+  std::string parts[10];
+  bool operator==(const Result& other) const {
+    if (ok != other.ok) return false;
+    for (int i = 0; i < 10; ++i) {
+      if (parts[i] != other.parts[i]) return false;
+    }
+    return true;
+  }
+};
+constexpr const char* kPartNames[10] = {"href", "protocol", "username", "password", "host",
+                                        "hostname", "port", "pathname", "search", "hash"};
+
+// The library's side: its bases parsed once, then the corpus in one loop.
+class Ours {
+ public:
+  explicit Ours(const Corpus& c) : corpus_(c) {
+    for (const auto& b : c.bases) bases_.push_back(*url::parse(b));
+  }
+  const url::Url* base(std::size_t i) const {
+    return corpus_.base_of[i] < 0 ? nullptr : &bases_[static_cast<std::size_t>(corpus_.base_of[i])];
+  }
+  Result result(std::size_t i) const {
+    Result r;
+    const auto u = url::parse(corpus_.inputs[i], base(i));
+    if (!u) return r;
+    r.ok = true;
+    const std::string_view parts[10] = {u->href(),     u->protocol(), u->username(), u->password(),
+                                        u->host(),     u->hostname(), u->port(),     u->pathname(),
+                                        u->search(),   u->hash()};
+    for (int k = 0; k < 10; ++k) r.parts[k] = parts[k];
+    return r;
+  }
+  std::size_t pass() const {
+    std::size_t sink = 0;
+    for (std::size_t i = 0; i < corpus_.inputs.size(); ++i) {
+      const auto u = url::parse(corpus_.inputs[i], base(i));
+      sink += u ? u->href().size() : 1;
+    }
+    return sink;
+  }
+
+ private:
+  const Corpus& corpus_;
+  std::vector<url::Url> bases_;
+};
+
+#ifdef BRIVANE_BENCH_WITH_ADA
+class Ada {
+ public:
+  explicit Ada(const Corpus& c) : corpus_(c) {
+    for (const auto& b : c.bases) bases_.push_back(*ada::parse<ada::url_aggregator>(b));
+  }
+  const ada::url_aggregator* base(std::size_t i) const {
+    return corpus_.base_of[i] < 0 ? nullptr : &bases_[static_cast<std::size_t>(corpus_.base_of[i])];
+  }
+  Result result(std::size_t i) const {
+    Result r;
+    const auto u = ada::parse<ada::url_aggregator>(corpus_.inputs[i], base(i));
+    if (!u) return r;
+    r.ok = true;
+    const std::string_view parts[10] = {
+        u->get_href(),     u->get_protocol(), u->get_username(), u->get_password(),
+        u->get_host(),     u->get_hostname(), u->get_port(),     u->get_pathname(),
+        u->get_search(),   u->get_hash()};
+    for (int k = 0; k < 10; ++k) r.parts[k] = parts[k];
+    return r;
+  }
+  std::size_t pass() const {
+    std::size_t sink = 0;
+    for (std::size_t i = 0; i < corpus_.inputs.size(); ++i) {
+      const auto u = ada::parse<ada::url_aggregator>(corpus_.inputs[i], base(i));
+      sink += u ? u->get_href().size() : 1;
+    }
+    return sink;
+  }
+
+ private:
+  const Corpus& corpus_;
+  std::vector<ada::url_aggregator> bases_;
+};
+#endif
+
+[[maybe_unused]] std::string printable(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+volatile std::size_t g_sink = 0;
+
+// Seconds for `passes` passes of `run`.
+template <typename Run>
+double time_passes(const Run& run, int passes) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int p = 0; p < passes; ++p) g_sink = g_sink + run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Enough passes for about 20 ms.
+template <typename Run>
+int passes_for(const Run& run) {
+  int passes = 1;
+  while (time_passes(run, passes) < 0.02 && passes < (1 << 20)) passes *= 2;
+  return passes;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Returns whether every result matched (always true without ada).
+bool run_corpus(const Corpus& c, int rounds, [[maybe_unused]] int show) {
+  const Ours ours(c);
+  std::printf("%-10s %6zu URLs\n", c.name.c_str(), c.inputs.size());
+  bool identical = true;
+#ifdef BRIVANE_BENCH_WITH_ADA
+  const Ada ada(c);
+  std::size_t same = 0;
+  int shown = 0;
+  for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+    const Result a = ours.result(i);
+    const Result b = ada.result(i);
+    if (a == b) {
+      ++same;
+      continue;
+    }
+    if (shown++ >= show) continue;
+    std::printf("  differs: \"%s\"%s\n", printable(c.inputs[i]).c_str(),
+                c.base_of[i] >= 0 ? (" against \"" + printable(c.bases[static_cast<std::size_t>(c.base_of[i])]) + "\"").c_str() : "");
+    if (a.ok != b.ok) {
+      std::printf("    brivane %s, ada %s\n", a.ok ? "parses" : "fails", b.ok ? "parses" : "fails");
+      continue;
+    }
+    for (int k = 0; k < 10; ++k) {
+      if (a.parts[k] != b.parts[k]) {
+        std::printf("    %s: brivane \"%s\", ada \"%s\"\n", kPartNames[k],
+                    printable(a.parts[k]).c_str(), printable(b.parts[k]).c_str());
       }
-      out.push_back(std::move(c));
-    }
-    return out;
-  }();
-  return all;
-}
-
-void report(benchmark::State& state, std::size_t per_iteration) {
-  const auto n = static_cast<double>(per_iteration);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * per_iteration));
-  state.counters["URLs"] = benchmark::Counter(n);
-  // Seconds per URL, shown with an SI prefix ("220n" is 220 ns).
-  state.counters["time/URL"] = benchmark::Counter(
-      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_ParseUrlTestData(benchmark::State& state) {
-  const auto& all = cases();
-  if (all.empty()) {
-    state.SkipWithError("cannot read urltestdata.json");
-    return;
-  }
-  for (auto _ : state) {
-    for (const auto& c : all) {
-      auto parsed = url::parse(c.input, c.base ? &*c.base : nullptr);
-      benchmark::DoNotOptimize(parsed);
     }
   }
-  report(state, all.size());
-}
-BENCHMARK(BM_ParseUrlTestData);
-
-// Only the all-ASCII inputs that parse: the common case.
-void BM_ParseAsciiUrls(benchmark::State& state) {
-  std::vector<const Case*> ascii;
-  for (const auto& c : cases()) {
-    const auto parsed = url::parse(c.input, c.base ? &*c.base : nullptr);
-    bool plain = parsed.has_value();
-    for (const char ch : c.input) plain = plain && static_cast<unsigned char>(ch) < 0x80;
-    if (plain) ascii.push_back(&c);
-  }
-  for (auto _ : state) {
-    for (const Case* c : ascii) {
-      auto parsed = url::parse(c->input, c->base ? &*c->base : nullptr);
-      benchmark::DoNotOptimize(parsed);
+  identical = same == c.inputs.size();
+  std::printf("  results identical to ada's: %zu of %zu\n", same, c.inputs.size());
+#endif
+  const auto ours_pass = [&] { return ours.pass(); };
+  const int passes = passes_for(ours_pass);
+  const double per_url = 1e9 / static_cast<double>(passes) / static_cast<double>(c.inputs.size());
+  std::vector<double> ours_ns;
+#ifdef BRIVANE_BENCH_WITH_ADA
+  const auto ada_pass = [&] { return ada.pass(); };
+  std::vector<double> ada_ns;
+  std::vector<double> ratios;
+#endif
+  for (int r = 0; r < rounds; ++r) {
+    // Alternate which goes first, so neither always runs on a warmer cache.
+#ifdef BRIVANE_BENCH_WITH_ADA
+    double a_time;
+    double b_time;
+    if (r % 2 == 0) {
+      a_time = time_passes(ours_pass, passes);
+      b_time = time_passes(ada_pass, passes);
+    } else {
+      b_time = time_passes(ada_pass, passes);
+      a_time = time_passes(ours_pass, passes);
     }
+    ours_ns.push_back(a_time * per_url);
+    ada_ns.push_back(b_time * per_url);
+    ratios.push_back(a_time / b_time);
+#else
+    ours_ns.push_back(time_passes(ours_pass, passes) * per_url);
+#endif
   }
-  report(state, ascii.size());
+  std::printf("  brivane %8.1f ns/URL (median of %d rounds)\n", median(ours_ns), rounds);
+#ifdef BRIVANE_BENCH_WITH_ADA
+  const double ratio = median(ratios);
+  std::printf("  ada     %8.1f ns/URL\n", median(ada_ns));
+  std::printf("  brivane/ada %.3fx (rounds from %.3fx to %.3fx), goal <= %.2fx: %s\n", ratio,
+              *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), c.goal,
+              ratio <= c.goal ? "met" : "NOT met");
+#endif
+  return identical;
 }
-BENCHMARK(BM_ParseAsciiUrls);
-
-void BM_BaselineCopyInputs(benchmark::State& state) {
-  const auto& all = cases();
-  for (auto _ : state) {
-    for (const auto& c : all) {
-      std::string copy(c.input);
-      benchmark::DoNotOptimize(copy);
-    }
-  }
-  report(state, all.size());
-}
-BENCHMARK(BM_BaselineCopyInputs);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 15;
+  int show = 10;
+  std::size_t realistic_count = 10000;
+  const char* urls_file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--rounds" && has_value) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--urls" && has_value) {
+      urls_file = argv[++i];
+    } else if (arg == "--realistic-count" && has_value) {
+      realistic_count = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--show-differences" && has_value) {
+      show = std::max(0, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--rounds N] [--urls FILE] [--realistic-count N] "
+                   "[--show-differences N]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+#ifdef BRIVANE_BENCH_WITH_ADA
+  std::printf("against ada %s, built with the same flags in this build\n", ADA_VERSION);
+#else
+  std::printf("ada: not in this build (url_bench_ada is built when its sources are found; "
+              "see BRIVANE_ADA_DIR in bench/CMakeLists.txt)\n");
+#endif
+  std::vector<Corpus> corpora;
+  corpora.push_back(realistic_corpus(realistic_count));
+  corpora.push_back(wpt_corpus());
+  if (corpora.back().inputs.empty()) {
+    std::fprintf(stderr, "cannot read urltestdata.json\n");
+    return 1;
+  }
+  if (urls_file != nullptr) {
+    auto extra = file_corpus(urls_file);
+    if (!extra) {
+      std::fprintf(stderr, "cannot read %s\n", urls_file);
+      return 1;
+    }
+    corpora.push_back(std::move(*extra));
+  } else {
+    std::printf("extra: no --urls file given, left out\n");
+  }
+  bool identical = true;
+  for (const auto& c : corpora) identical = run_corpus(c, rounds, show) && identical;
+  return identical ? 0 : 1;
+}
