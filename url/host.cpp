@@ -211,6 +211,56 @@ void serialize_ipv6(const Ipv6Address& address, std::string& out) {
   out.push_back(']');
 }
 
+// How the host parser's bytes are read when they are plain ASCII.
+enum DomainByte : std::uint8_t { kDomainKept, kDomainUpper, kDomainForbidden, kDomainOther };
+constexpr auto kDomainBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (b >= 0x80 || c == '%') {
+      table[b] = kDomainOther;
+    } else if (is_forbidden_host_code_point(c) || c <= 0x1F || c == 0x7F) {
+      table[b] = kDomainForbidden;
+    } else {
+      table[b] = is_ascii_upper_alpha(c) ? kDomainUpper : kDomainKept;
+    }
+  }
+  return table;
+}();
+
+// Domain to ASCII of an ASCII domain that holds no "%" and no label starting with
+// "xn--" is its lower-casing: this writes it to `out` in the one pass that checks it,
+// and says whether it is a valid domain (not empty, no forbidden domain code point).
+// nullopt: the domain needs the whole of domain to ASCII; `out` then holds a partial
+// result past its original size.
+std::optional<bool> lower_case_ascii_domain(std::string_view input, std::string& out) {
+  const std::size_t start = out.size();
+  const std::size_t size = input.size();
+  out.resize(start + size);
+  char* const to = out.data() + start;
+  const char* const from = input.data();
+  bool forbidden = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = from[i];
+    const std::uint8_t kind = kDomainBytes[static_cast<unsigned char>(c)];
+    if (kind == kDomainOther) return std::nullopt;
+    // A label that starts with "xn--" goes through UTS #46, which checks it.
+    if ((c | 0x20) == 'x' && (i == 0 || from[i - 1] == '.') && i + 4 <= size &&
+        (from[i + 1] | 0x20) == 'n' && from[i + 2] == '-' && from[i + 3] == '-') {
+      return std::nullopt;
+    }
+    to[i] = kind == kDomainUpper ? static_cast<char>(c | 0x20) : c;
+    forbidden = forbidden || kind == kDomainForbidden;
+  }
+  return size != 0 && !forbidden;
+}
+
+// Domain to ASCII for everything else: percent-decoded, then UTS #46.
+bool domain_to_unicode_then_ascii(std::string_view input, std::string& out) {
+  if (input.find('%') == std::string_view::npos) return domain_to_ascii(input, out);
+  return domain_to_ascii(utf8_decode_lossy(percent_decode(input)), out);
+}
+
 }  // namespace
 
 void append_decimal(std::string& out, std::uint32_t n) {
@@ -221,32 +271,6 @@ void append_decimal(std::string& out, std::uint32_t n) {
     n /= 10;
   } while (n != 0);
   while (count > 0) out.push_back(digits[--count]);
-}
-
-// https://url.spec.whatwg.org/#forbidden-host-code-point
-bool is_forbidden_host_code_point(unsigned char b) {
-  switch (b) {
-    case 0x00:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool parse_ipv6(std::string_view input, std::string& out) {
@@ -289,13 +313,12 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
   if (is_opaque) return parse_opaque_host(input, out);
 
   const std::size_t start = out.size();
-  bool ok;
-  if (input.find('%') == std::string_view::npos) {
-    ok = domain_to_ascii(input, out);
+  if (const auto ascii = lower_case_ascii_domain(input, out)) {
+    if (!*ascii) return false;
   } else {
-    ok = domain_to_ascii(utf8_decode_lossy(percent_decode(input)), out);
+    out.resize(start);
+    if (!domain_to_unicode_then_ascii(input, out)) return false;
   }
-  if (!ok) return false;
   const std::string_view ascii(out.data() + start, out.size() - start);
   if (!ends_in_a_number(ascii)) return true;
   const auto ipv4 = parse_ipv4(ascii);

@@ -18,7 +18,31 @@ bool parse_opaque_host(std::string_view input, std::string& out);
 bool ends_in_a_number(std::string_view domain);
 
 // The Standard's forbidden host code points, for one byte of ASCII.
-bool is_forbidden_host_code_point(unsigned char b);
+// https://url.spec.whatwg.org/#forbidden-host-code-point
+constexpr bool is_forbidden_host_code_point(unsigned char b) {
+  switch (b) {
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Appends `n` in decimal.
 void append_decimal(std::string& out, std::uint32_t n);

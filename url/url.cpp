@@ -4,7 +4,9 @@
 #include "url/url.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -26,7 +28,18 @@ bool is_scheme_code_point(int c) {
 }
 
 bool is_special_scheme(std::string_view s) {
-  return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
+  switch (s.size()) {
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "wss" || s == "ftp";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
+  }
 }
 
 std::optional<std::uint16_t> default_port(std::string_view s) {
@@ -57,6 +70,45 @@ bool is_double_dot_segment(std::string_view s) {
 
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// A table of one small number per byte, made from a function of the byte.
+template <typename Classify>
+constexpr std::array<std::uint8_t, 256> byte_table(Classify classify) {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) table[b] = classify(static_cast<unsigned char>(b));
+  return table;
+}
+
+// Whether one of 8 bytes read as a word is below 0x0E (tab, newline and carriage
+// return are 0x09, 0x0A and 0x0D) or at or above 0x80.
+bool word_may_need_preparing(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  return (((word - kOnes * 0x0E) & ~word) | word) & kHighs;
+}
+
+// What ends an authority, and its "@"s.
+enum AuthorityByte : std::uint8_t { kAuthorityOther, kAuthorityAt, kAuthorityEnd };
+template <bool kSpecial>
+constexpr auto kAuthorityBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  if (b == '/' || b == '?' || b == '#' || (kSpecial && b == '\\')) return kAuthorityEnd;
+  return b == '@' ? kAuthorityAt : kAuthorityOther;
+});
+
+// What the host state looks at: the end of the authority, ":" and the brackets.
+enum HostByte : std::uint8_t { kHostOther, kHostEnd, kHostColon, kHostOpen, kHostClose };
+template <bool kSpecial>
+constexpr auto kHostBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  if (b == '/' || b == '?' || b == '#' || (kSpecial && b == '\\')) return kHostEnd;
+  if (b == ':') return kHostColon;
+  if (b == '[') return kHostOpen;
+  return b == ']' ? kHostClose : kHostOther;
+});
+
+// The path percent-encode set with the bytes that end a path segment, for one look-up
+// per byte that is copied as it is.
+constexpr detail::ByteSet kPathScanSet = detail::kPathSet.with("/");
+constexpr detail::ByteSet kSpecialPathScanSet = kPathScanSet.with("\\");
 
 }  // namespace
 
@@ -154,11 +206,21 @@ std::string_view Parser::prepare(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   bool tab_or_newline = false;
   bool non_ascii = false;
-  for (const char c : input) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b > '\r' && b < 0x80) continue;
-    tab_or_newline = tab_or_newline || is_tab_or_newline(c);
-    non_ascii = non_ascii || b >= 0x80;
+  const char* const data = input.data();
+  const std::size_t size = input.size();
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (!word_may_need_preparing(word)) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      tab_or_newline = tab_or_newline || is_tab_or_newline(data[k]);
+      non_ascii = non_ascii || static_cast<unsigned char>(data[k]) >= 0x80;
+    }
+  }
+  for (; i < size; ++i) {
+    tab_or_newline = tab_or_newline || is_tab_or_newline(data[i]);
+    non_ascii = non_ascii || static_cast<unsigned char>(data[i]) >= 0x80;
   }
   // The parser works on scalar values: the bytes are read as the Encoding Standard's
   // UTF-8 decoder reads them before the URL parser sees them, so a tab or newline
@@ -264,10 +326,11 @@ std::optional<Url> Parser::run() {
 
 // Writes "scheme:" with the scheme lower-cased.
 void Parser::set_scheme(std::string_view scheme) {
-  out_.clear();
-  for (const char c : scheme) out_.push_back(to_ascii_lower(c));
-  url_.scheme_end_ = static_cast<std::uint32_t>(out_.size());
-  out_.push_back(':');
+  out_.resize(scheme.size() + 1);
+  char* const to = out_.data();
+  for (std::size_t i = 0; i < scheme.size(); ++i) to[i] = to_ascii_lower(scheme[i]);
+  to[scheme.size()] = ':';
+  url_.scheme_end_ = static_cast<std::uint32_t>(scheme.size());
   const std::string_view lower = url_.scheme();
   special_ = is_special_scheme(lower);
   file_ = lower == "file";
@@ -507,10 +570,20 @@ bool Parser::special_authority_ignore_slashes_state(int c) {
 bool Parser::authority_state() {
   out_.append("//");
   url_.has_host_ = true;
+  const auto& bytes = special_ ? kAuthorityBytes<true> : kAuthorityBytes<false>;
+  const char* const data = input_.data();
+  const std::size_t size = input_.size();
   std::size_t end = position();
-  while (end < input_.size() && !ends_authority(input_[end])) ++end;
+  std::size_t last_at = std::string_view::npos;
+  for (; end < size; ++end) {
+    const std::uint8_t kind = bytes[static_cast<unsigned char>(data[end])];
+    if (kind == kAuthorityOther) continue;
+    if (kind == kAuthorityEnd) break;
+    last_at = end;
+  }
   const std::string_view authority = input_.substr(position(), end - position());
-  const std::size_t at_sign = authority.rfind('@');
+  const std::size_t at_sign =
+      last_at == std::string_view::npos ? last_at : last_at - position();
   std::size_t host_begin = position();
   url_.username_end_ = static_cast<std::uint32_t>(out_.size());
   if (at_sign != std::string_view::npos) {
@@ -535,13 +608,17 @@ bool Parser::authority_state() {
 
 // https://url.spec.whatwg.org/#host-state
 bool Parser::host_state() {
+  const auto& bytes = special_ ? kHostBytes<true> : kHostBytes<false>;
+  const char* const data = input_.data();
+  const std::size_t size = input_.size();
   std::size_t end = position();
   bool inside_brackets = false;
-  for (; end < input_.size(); ++end) {
-    const char ch = input_[end];
-    if ((ch == ':' && !inside_brackets) || ends_authority(ch)) break;
-    if (ch == '[') inside_brackets = true;
-    if (ch == ']') inside_brackets = false;
+  for (; end < size; ++end) {
+    const std::uint8_t kind = bytes[static_cast<unsigned char>(data[end])];
+    if (kind == kHostOther) continue;
+    if (kind == kHostEnd || (kind == kHostColon && !inside_brackets)) break;
+    if (kind == kHostOpen) inside_brackets = true;
+    if (kind == kHostClose) inside_brackets = false;
   }
   const std::string_view buffer = input_.substr(position(), end - position());
   const bool port_follows = end < input_.size() && input_[end] == ':';
@@ -697,35 +774,48 @@ bool Parser::path_start_state(int c) {
 }
 
 // https://url.spec.whatwg.org/#path-state
-// Reads one segment up to its terminator; the buffer of the Standard is the segment's
-// percent-encoding, which is dot-free exactly when the raw segment is.
+// Reads the segments up to the query, the fragment or the end in one go. Each segment
+// is percent-encoded as it is read; the buffer of the Standard is the segment's
+// percent-encoding, which is dot-free exactly when the raw segment is, so a dot
+// segment or a drive letter is taken back out and handled on its own.
 bool Parser::path_state() {
-  std::size_t end = position();
-  while (end < input_.size()) {
-    const char ch = input_[end];
-    if (ch == '/' || ch == '?' || ch == '#' || (special_ && ch == '\\')) break;
-    ++end;
-  }
-  const std::string_view segment = input_.substr(position(), end - position());
-  const int c = at(static_cast<std::ptrdiff_t>(end));
-  const bool slash = c == '/' || (special_ && c == '\\');
-  if (is_double_dot_segment(segment)) {
-    shorten_path();
-    if (!slash) out_.push_back('/');
-  } else if (is_single_dot_segment(segment)) {
-    if (!slash) out_.push_back('/');
-  } else if (file_ && out_.size() == url_.path_start_ && is_windows_drive_letter(segment)) {
+  const detail::ByteSet& scan = special_ ? kSpecialPathScanSet : kPathScanSet;
+  std::size_t start = position();
+  while (true) {
+    const std::size_t mark = out_.size();
     out_.push_back('/');
-    out_.push_back(segment[0]);
-    out_.push_back(':');
-  } else {
-    out_.push_back('/');
-    detail::percent_encode(out_, segment, detail::kPathSet);
+    const std::size_t end = detail::percent_encode_until(
+        out_, input_, start, scan, detail::kPathSet, [this](unsigned char b) {
+          return b == '/' || b == '?' || b == '#' || (special_ && b == '\\');
+        });
+    const int c = at(static_cast<std::ptrdiff_t>(end));
+    const bool slash = c == '/' || (special_ && c == '\\');
+    const std::size_t length = end - start;
+    const char first = length == 0 ? '\0' : input_[start];
+    // Dot segments are at most 6 bytes ("%2e%2e") and start with "." or "%"; a drive
+    // letter is 2 bytes.
+    if (length != 0 && length <= 6 && (first == '.' || first == '%')) {
+      const std::string_view segment = input_.substr(start, length);
+      if (is_double_dot_segment(segment)) {
+        out_.resize(mark);
+        shorten_path();
+        if (!slash) out_.push_back('/');
+      } else if (is_single_dot_segment(segment)) {
+        out_.resize(mark);
+        if (!slash) out_.push_back('/');
+      }
+    } else if (length == 2 && file_ && mark == url_.path_start_ &&
+               is_windows_drive_letter(input_.substr(start, 2))) {
+      out_[mark + 2] = ':';
+    }
+    pointer_ = static_cast<std::ptrdiff_t>(end);
+    if (!slash) {
+      if (c == '?') start_query();
+      if (c == '#') start_fragment();
+      return true;
+    }
+    start = end + 1;
   }
-  pointer_ = static_cast<std::ptrdiff_t>(end);
-  if (c == '?') start_query();
-  if (c == '#') start_fragment();
-  return true;
 }
 
 // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
@@ -751,9 +841,9 @@ bool Parser::opaque_path_state() {
 
 // https://url.spec.whatwg.org/#query-state
 bool Parser::query_state() {
-  const std::size_t end = std::min(input_.find('#', position()), input_.size());
-  detail::percent_encode(out_, input_.substr(position(), end - position()),
-                         special_ ? detail::kSpecialQuerySet : detail::kQuerySet);
+  const detail::ByteSet& set = special_ ? detail::kSpecialQuerySet : detail::kQuerySet;
+  const std::size_t end = detail::percent_encode_until(out_, input_, position(), set, set,
+                                                       [](unsigned char b) { return b == '#'; });
   pointer_ = static_cast<std::ptrdiff_t>(end);
   if (end < input_.size()) start_fragment();
   return true;
