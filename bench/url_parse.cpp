@@ -168,21 +168,6 @@ class Ada {
 };
 #endif
 
-[[maybe_unused]] std::string printable(std::string_view s) {
-  std::string out;
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 volatile std::size_t g_sink = 0;
 
 // Seconds for `passes` passes of `run`.
@@ -224,8 +209,8 @@ bool run_corpus(const Corpus& c, int rounds, [[maybe_unused]] int show) {
       continue;
     }
     if (shown++ >= show) continue;
-    std::printf("  differs: \"%s\"%s\n", printable(c.inputs[i]).c_str(),
-                c.base_of[i] >= 0 ? (" against \"" + printable(c.bases[static_cast<std::size_t>(c.base_of[i])]) + "\"").c_str() : "");
+    std::printf("  differs: \"%s\"%s\n", url_corpora::printable(c.inputs[i]).c_str(),
+                c.base_of[i] >= 0 ? (" against \"" + url_corpora::printable(c.bases[static_cast<std::size_t>(c.base_of[i])]) + "\"").c_str() : "");
     if (a.ok != b.ok) {
       std::printf("    brivane %s, ada %s\n", a.ok ? "parses" : "fails", b.ok ? "parses" : "fails");
       continue;
@@ -233,7 +218,7 @@ bool run_corpus(const Corpus& c, int rounds, [[maybe_unused]] int show) {
     for (int k = 0; k < 10; ++k) {
       if (a.parts[k] != b.parts[k]) {
         std::printf("    %s: brivane \"%s\", ada \"%s\"\n", kPartNames[k],
-                    printable(a.parts[k]).c_str(), printable(b.parts[k]).c_str());
+                    url_corpora::printable(a.parts[k]).c_str(), url_corpora::printable(b.parts[k]).c_str());
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "url/ascii.hpp"
 #include "url/encoding.hpp"
 #include "url/host.hpp"
+#include "url/parse_paths.hpp"
 #include "url/percent_encode.hpp"
 #include "url/utf8.hpp"
 
@@ -110,6 +111,34 @@ constexpr auto kHostBytes = byte_table([](unsigned char b) -> std::uint8_t {
 constexpr detail::ByteSet kPathScanSet = detail::kPathSet.with("/");
 constexpr detail::ByteSet kSpecialPathScanSet = kPathScanSet.with("\\");
 
+// The bytes of an http or https URL that is its own serialization, part by part. A
+// host byte is one that domain to ASCII keeps as it is (lower-case letters, digits,
+// "-" and "_"), or the "." between labels. A path, query or fragment byte is one that
+// its percent-encode set leaves alone; a path byte is also not a backslash, which a
+// special URL reads as "/".
+enum SerializedByte : std::uint8_t { kNotSerialized, kSerialized, kSerializedDot };
+constexpr auto kSerializedHostBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  if (b == '.') return kSerializedDot;
+  return is_ascii_lower_alpha(b) || is_ascii_digit(b) || b == '-' || b == '_' ? kSerialized
+                                                                              : kNotSerialized;
+});
+constexpr auto kSerializedPathBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  return kSpecialPathScanSet.contains(b) ? kNotSerialized : kSerialized;
+});
+constexpr auto kSerializedQueryBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  return detail::kSpecialQuerySet.contains(b) ? kNotSerialized : kSerialized;
+});
+constexpr auto kSerializedFragmentBytes = byte_table([](unsigned char b) -> std::uint8_t {
+  return detail::kFragmentSet.contains(b) ? kNotSerialized : kSerialized;
+});
+
+// The first position at or after `i` whose byte `table` does not mark kSerialized.
+std::size_t skip_serialized(const std::array<std::uint8_t, 256>& table, const char* data,
+                            std::size_t i, std::size_t size) {
+  while (i < size && table[static_cast<unsigned char>(data[i])] == kSerialized) ++i;
+  return i;
+}
+
 }  // namespace
 
 class Parser {
@@ -117,6 +146,10 @@ class Parser {
   Parser(std::string_view input, const Url* base) : base_(base) { input_ = prepare(input); }
 
   std::optional<Url> run();
+
+  // The short way for an absolute http or https URL that is already in its serialized
+  // form: fills in `url` and returns true, or returns false for the whole parser.
+  static bool parse_serialized_http(std::string_view input, Url& url);
 
  private:
   enum class State {
@@ -856,6 +889,105 @@ bool Parser::fragment_state() {
   return true;
 }
 
+// An absolute http or https URL whose href would be the input itself (but for the "/"
+// of an empty path) takes none of the parser's states: no white space to trim, no tab
+// or newline, the scheme in lower case, no credentials, a host of lower-case ASCII
+// labels that is not a number and needs no IDNA (no "xn--" label), a port only when
+// it is not the default one and has no leading zeros, and a path, query and fragment
+// with nothing to percent-encode and no dot segment. Everything else, or anything in
+// doubt, goes the whole way.
+bool Parser::parse_serialized_http(std::string_view input, Url& url) {
+  const char* const data = input.data();
+  const std::size_t size = input.size();
+  std::size_t i;
+  std::uint32_t default_port_number;
+  if (size >= 8 && std::memcmp(data, "https://", 8) == 0) {
+    i = 8;
+    default_port_number = 443;
+  } else if (size >= 7 && std::memcmp(data, "http://", 7) == 0) {
+    i = 7;
+    default_port_number = 80;
+  } else {
+    return false;
+  }
+  if (size >= kUnset / 2) return false;
+  const std::size_t host_start = i;
+  std::size_t label = i;
+  while (true) {
+    // At the start of a label.
+    if (size - i >= 4 && std::memcmp(data + i, "xn--", 4) == 0) return false;
+    i = skip_serialized(kSerializedHostBytes, data, i, size);
+    if (i == size || kSerializedHostBytes[static_cast<unsigned char>(data[i])] != kSerializedDot) {
+      break;
+    }
+    label = ++i;
+  }
+  const std::size_t host_end = i;
+  // An empty host or last label (a trailing "."), or one that starts with a digit
+  // and may be a number, is for the host parser.
+  if (host_end == label || is_ascii_digit(data[label])) return false;
+  std::size_t port_end = host_end;
+  std::optional<std::uint16_t> port;
+  if (i < size && data[i] == ':') {
+    std::uint32_t value = 0;
+    std::size_t k = i + 1;
+    while (k < size && k - i <= 5 && is_ascii_digit(data[k])) {
+      value = value * 10 + static_cast<std::uint32_t>(data[k] - '0');
+      ++k;
+    }
+    const std::size_t digits = k - i - 1;
+    if (digits == 0 || digits > 5 || (digits > 1 && data[i + 1] == '0') || value > 65535 ||
+        value == default_port_number) {
+      return false;
+    }
+    port = static_cast<std::uint16_t>(value);
+    i = port_end = k;
+  }
+  const bool has_path = i < size && data[i] == '/';
+  if (has_path) {
+    while (true) {
+      const std::size_t segment = ++i;  // past the "/"
+      i = skip_serialized(kSerializedPathBytes, data, i, size);
+      const std::size_t length = i - segment;
+      if (length != 0 && length <= 6 && (data[segment] == '.' || data[segment] == '%')) {
+        const std::string_view s(data + segment, length);
+        if (is_single_dot_segment(s) || is_double_dot_segment(s)) return false;
+      }
+      if (i == size || data[i] != '/') break;
+    }
+  }
+  const std::size_t path_end = i;
+  if (i < size && data[i] == '?') i = skip_serialized(kSerializedQueryBytes, data, i + 1, size);
+  const std::size_t query_end = i;
+  if (i < size && data[i] == '#') i = skip_serialized(kSerializedFragmentBytes, data, i + 1, size);
+  // Whatever ended the host, the port or a path segment and is not one of the bytes
+  // above stopped the scan before the end.
+  if (i != size) return false;
+
+  // An empty path serializes as "/".
+  const std::uint32_t shift = has_path ? 0 : 1;
+  std::string& href = url.href_;
+  if (has_path) {
+    href.assign(data, size);
+  } else {
+    href.reserve(size + 1);
+    href.assign(data, path_end);
+    href.push_back('/');
+    href.append(data + path_end, size - path_end);
+  }
+  url.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
+  url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
+  url.host_end_ = static_cast<std::uint32_t>(host_end);
+  url.port_end_ = url.path_start_ = static_cast<std::uint32_t>(port_end);
+  url.path_end_ = static_cast<std::uint32_t>(path_end) + shift;
+  url.query_end_ = static_cast<std::uint32_t>(query_end) + shift;
+  url.port_ = port;
+  url.has_host_ = true;
+  url.opaque_path_ = false;
+  url.special_ = true;
+  return true;
+}
+
 // --- the record's accessors -----------------------------------------------------------
 
 std::string_view Url::href() const { return href_; }
@@ -918,8 +1050,26 @@ bool Url::has_opaque_path() const { return opaque_path_; }
 bool Url::is_special() const { return special_; }
 
 // https://url.spec.whatwg.org/#concept-basic-url-parser
+// An absolute http or https URL is parsed the same against any base, so the short
+// way needs none.
 std::optional<Url> parse(std::string_view input, const Url* base) {
+  Url url;
+  if (Parser::parse_serialized_http(input, url)) return url;
   return Parser(input, base).run();
 }
+
+namespace detail {
+
+std::optional<Url> parse_serialized_http(std::string_view input) {
+  Url url;
+  if (Parser::parse_serialized_http(input, url)) return url;
+  return std::nullopt;
+}
+
+std::optional<Url> parse_the_whole_way(std::string_view input, const Url* base) {
+  return Parser(input, base).run();
+}
+
+}  // namespace detail
 
 }  // namespace url

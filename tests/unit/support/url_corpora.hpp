@@ -9,11 +9,15 @@
 //                                   ports, a few credentials and other schemes;
 //   mutated_urls(seeds, count, seed) each a seed with a few bytes inserted, deleted,
 //                                   replaced or duplicated, favouring the bytes the
-//                                   parser treats specially.
+//                                   parser treats specially;
+//   mutation_corpus(urltestdata)    the fuzzer's seed corpus: the conformance inputs,
+//                                   realistic URLs and mutations of both.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,6 +271,47 @@ inline std::vector<std::string> mutated_urls(const std::vector<std::string>& see
     out.push_back(std::move(s));
   }
   return out;
+}
+
+// Shows control characters as \xHH so that a failing input can be read.
+inline std::string printable(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every "input" of a urltestdata.json file; empty when it cannot be read.
+inline std::vector<std::string> conformance_inputs(const std::string& urltestdata_path) {
+  std::vector<std::string> inputs;
+  std::ifstream file(urltestdata_path);
+  const auto data = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  if (!data.is_array()) return inputs;
+  for (const auto& test : data) {
+    if (test.is_object() && test.contains("input") && test["input"].is_string()) {
+      inputs.push_back(test["input"].get<std::string>());
+    }
+  }
+  return inputs;
+}
+
+inline std::vector<std::string> mutation_corpus(const std::string& urltestdata_path) {
+  std::vector<std::string> corpus = conformance_inputs(urltestdata_path);
+  if (corpus.empty()) return corpus;
+  const auto realistic = realistic_urls(5000, 41);
+  corpus.insert(corpus.end(), realistic.begin(), realistic.end());
+  const auto mutated = mutated_urls(corpus, 60000, 4141);
+  corpus.insert(corpus.end(), mutated.begin(), mutated.end());
+  return corpus;
 }
 
 }  // namespace url_corpora

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/unit/support/url_corpora.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -18,22 +19,7 @@ nlohmann::json load(const std::string& name) {
   return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
 }
 
-// Shows control characters and non-ASCII bytes so a failing input can be read.
-std::string printable(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using url_corpora::printable;
 
 // Returns the differences between the parse result and the expectation, or "".
 std::string check_case(const nlohmann::json& test) {
