@@ -85,7 +85,7 @@ inline constexpr const char* kSubdomains[] = {"www", "www", "www", "m", "api", "
 inline constexpr const char* kTlds[] = {"com", "com", "com", "org", "net", "de",
                                         "co.uk", "io", "fr", "jp", "com.br", "dev"};
 inline constexpr const char* kIdnHosts[] = {
-    "m\xC3\xBCnchen.de", "b\xC3\xBC" "cher.example", "\xE4\xBE\x8B\xE3\x81\x88.jp",
+    "m\xC3\xBCnchen.de", "b\xC3\xBC\x63her.example", "\xE4\xBE\x8B\xE3\x81\x88.jp",
     "xn--mnchen-3ya.de", "xn--bcher-kva.example", "www.xn--80ak6aa92e.com",
     "caf\xC3\xA9.fr", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84",
     "xn--fiqs8s.xn--fiqz9s",
