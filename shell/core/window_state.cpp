@@ -50,6 +50,14 @@ Json monitor_json(const std::optional<MonitorInfo>& monitor) {
               {"scaleFactor", monitor->scale}};
 }
 
+// A position the window system does not tell is refused with a reason, as a page's
+// call for something this desktop cannot answer is; a made-up (0, 0) would be taken
+// for a real place.
+Result<Json> position_json(const std::optional<PixelPoint>& point, std::string_view what) {
+  if (!point) return Error{std::string(what) + " is not known: the window system does not tell it"};
+  return point_json(*point);
+}
+
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
 
 Result<Json> monitor_from_point(const WindowState& window, const Json& args) {
@@ -82,11 +90,14 @@ Result<nlohmann::json> answer_window_query(WindowQuery query, WindowState& windo
     case WindowQuery::kCurrentMonitor: return monitor_json(window.current_monitor());
     case WindowQuery::kPrimaryMonitor: return monitor_json(window.primary_monitor());
     case WindowQuery::kMonitorFromPoint: return monitor_from_point(window, args);
-    case WindowQuery::kCursorPosition: return point_json(window.cursor_position());
+    case WindowQuery::kCursorPosition:
+      return position_json(window.cursor_position(), "the pointer's position");
     case WindowQuery::kGetAllWindows:
     case WindowQuery::kGetAllWebviews: return Json(labels);
-    case WindowQuery::kInnerPosition: return point_json(window.inner_position());
-    case WindowQuery::kOuterPosition: return point_json(window.outer_position());
+    case WindowQuery::kInnerPosition:
+      return position_json(window.inner_position(), "the window's position");
+    case WindowQuery::kOuterPosition:
+      return position_json(window.outer_position(), "the window's position");
     case WindowQuery::kInnerSize: return size_json(window.inner_size());
     case WindowQuery::kOuterSize: return size_json(window.outer_size());
     case WindowQuery::kToggleMaximize:

@@ -79,6 +79,8 @@ struct MonitorInfo {
 enum class Theme { kLight, kDark };
 
 // The facts of one window and its web view, in device pixels. Main thread only.
+// Where a window is on the screen, and where the pointer is, may be unknown: a
+// Wayland compositor tells no client either, and a window not yet shown has no place.
 class WindowState {
  public:
   virtual ~WindowState() = default;
@@ -87,8 +89,8 @@ class WindowState {
   virtual double scale_factor() const = 0;
   virtual PixelSize inner_size() const = 0;
   virtual PixelSize outer_size() const = 0;  // with the decorations
-  virtual PixelPoint inner_position() const = 0;
-  virtual PixelPoint outer_position() const = 0;
+  virtual std::optional<PixelPoint> inner_position() const = 0;
+  virtual std::optional<PixelPoint> outer_position() const = 0;
   virtual bool fullscreen() const = 0;
   virtual bool maximized() const = 0;
   virtual bool minimized() const = 0;
@@ -108,7 +110,7 @@ class WindowState {
   virtual std::optional<MonitorInfo> primary_monitor() const = 0;
   virtual std::vector<MonitorInfo> monitors() const = 0;
   virtual std::optional<MonitorInfo> monitor_at(PixelPoint point) const = 0;
-  virtual PixelPoint cursor_position() const = 0;
+  virtual std::optional<PixelPoint> cursor_position() const = 0;
   virtual PixelSize webview_size() const = 0;
   virtual PixelPoint webview_position() const = 0;  // within the window
   // Maximises the window, or restores it when it is maximised.

@@ -1,5 +1,7 @@
 #include "shell/gtk/window_state.hpp"
 
+#include <gdk/gdkwayland.h>
+
 namespace shell::gtk {
 namespace {
 
@@ -40,6 +42,8 @@ GdkWindow* GtkWindowState::surface() const { return gtk_widget_get_window(GTK_WI
 int GtkWindowState::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 GdkDisplay* GtkWindowState::display() const { return gtk_widget_get_display(GTK_WIDGET(window_)); }
 
+bool GtkWindowState::tells_positions() const { return !GDK_IS_WAYLAND_DISPLAY(display()); }
+
 bool GtkWindowState::has_state(GdkWindowState flag) const {
   GdkWindow* gdk = surface();
   return gdk != nullptr && (gdk_window_get_state(gdk) & flag) != 0;
@@ -67,16 +71,18 @@ PixelSize GtkWindowState::outer_size() const {
   return device_size(frame.width, frame.height, scale());
 }
 
-PixelPoint GtkWindowState::inner_position() const {
+std::optional<PixelPoint> GtkWindowState::inner_position() const {
+  GdkWindow* gdk = surface();
+  if (gdk == nullptr || !tells_positions()) return std::nullopt;
   int x = 0;
   int y = 0;
-  if (GdkWindow* gdk = surface()) gdk_window_get_origin(gdk, &x, &y);
+  gdk_window_get_origin(gdk, &x, &y);
   return device_point(x, y, scale());
 }
 
-PixelPoint GtkWindowState::outer_position() const {
+std::optional<PixelPoint> GtkWindowState::outer_position() const {
   GdkWindow* gdk = surface();
-  if (gdk == nullptr) return {};
+  if (gdk == nullptr || !tells_positions()) return std::nullopt;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk, &frame);
   return device_point(frame.x, frame.y, scale());
@@ -118,12 +124,14 @@ std::optional<MonitorInfo> GtkWindowState::monitor_at(PixelPoint point) const {
                                                        static_cast<int>(point.y / s)));
 }
 
-PixelPoint GtkWindowState::cursor_position() const {
+std::optional<PixelPoint> GtkWindowState::cursor_position() const {
+  if (!tells_positions()) return std::nullopt;
   GdkSeat* seat = gdk_display_get_default_seat(display());
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return std::nullopt;
   int x = 0;
   int y = 0;
-  if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+  gdk_device_get_position(pointer, nullptr, &x, &y);
   return device_point(x, y, scale());
 }
 

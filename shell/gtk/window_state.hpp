@@ -17,8 +17,9 @@ class GtkWindowState final : public WindowState {
   double scale_factor() const override;
   PixelSize inner_size() const override;
   PixelSize outer_size() const override;
-  PixelPoint inner_position() const override;
-  PixelPoint outer_position() const override;
+  // Unknown on Wayland, and before the window is realised.
+  std::optional<PixelPoint> inner_position() const override;
+  std::optional<PixelPoint> outer_position() const override;
   bool fullscreen() const override { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
   bool maximized() const override { return has_state(GDK_WINDOW_STATE_MAXIMIZED); }
   bool minimized() const override { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
@@ -38,7 +39,7 @@ class GtkWindowState final : public WindowState {
   std::optional<MonitorInfo> primary_monitor() const override;
   std::vector<MonitorInfo> monitors() const override;
   std::optional<MonitorInfo> monitor_at(PixelPoint point) const override;
-  PixelPoint cursor_position() const override;
+  std::optional<PixelPoint> cursor_position() const override;  // unknown on Wayland
   PixelSize webview_size() const override;
   PixelPoint webview_position() const override;
   void toggle_maximize() override;
@@ -48,6 +49,8 @@ class GtkWindowState final : public WindowState {
   GdkWindow* surface() const;  // null before the window is realised
   int scale() const;
   GdkDisplay* display() const;
+  // Whether the window system tells where windows and the pointer are on the screen.
+  bool tells_positions() const;
 
   GtkWindow* window_;
   WebKitWebView* view_;

@@ -8,6 +8,8 @@ application's name and version, opens web links in the default browser but no
 file, cannot move or close the window, and can raise the deep-link event that
 hands a sign-in token back to the main window."""
 
+import json
+
 import pytest
 
 from harness import ORIGIN
@@ -125,6 +127,31 @@ def test_local_page_gets_name_version_and_the_other_permitted_answers(standin, l
     echo = _check(standin, "echo")
     assert (echo.param("event"), echo.param("payload")) == ("brivane-e2e://echo",
                                                             '{"said":"hello"}')
+
+
+@pytest.mark.wayland
+def test_local_page_learns_where_the_window_is_where_the_window_system_tells(
+        standin, desktop, local):
+    app, _ = local
+    answers = {check: _check(standin, check)
+               for check in ("inner-position", "outer-position", "cursor-position")}
+    if desktop.wayland:
+        # The compositor tells no client where its windows or the pointer are.
+        for check, what in (("inner-position", "the window's position"),
+                            ("outer-position", "the window's position"),
+                            ("cursor-position", "the pointer's position")):
+            report = answers[check]
+            assert (report.param("ok"), report.param("error")) == (
+                "false", f"{what} is not known: the window system does not tell it"), check
+        return
+    for report in answers.values():
+        assert report.param("ok") == "true", report.param("error")
+    g = app.geometry()
+    assert json.loads(answers["inner-position"].param("value")) == {"x": g.x, "y": g.y}
+    left, _, top, _ = app.frame_extents()
+    assert json.loads(answers["outer-position"].param("value")) == {"x": g.x - left,
+                                                                     "y": g.y - top}
+    assert set(json.loads(answers["cursor-position"].param("value"))) == {"x", "y"}
 
 
 def test_local_page_may_not_open_a_file_url(standin, browser, local):

@@ -37,6 +37,10 @@ async function run() {
   await ask("name", "plugin:app|name");
   await ask("version", "plugin:app|version");
   await ask("title", "plugin:window|title");
+  // Known only where the window system tells them.
+  await ask("inner-position", "plugin:window|inner_position");
+  await ask("outer-position", "plugin:window|outer_position");
+  await ask("cursor-position", "plugin:window|cursor_position");
   await ask("get-current", "plugin:deep-link|get_current");
   await ask("open-file-url", "plugin:opener|open_url", { url: "file:///etc/hostname" });
   // Permitted, but there is no tray on this platform.

@@ -69,6 +69,31 @@ TEST(WindowQueries, AnswersFromTheBackendsTypedFacts) {
   }
 }
 
+TEST(WindowQueries, APositionTheWindowSystemDoesNotTellIsRefusedNotMadeUp) {
+  FakeWindowState window;
+  window.inner_at = std::nullopt;
+  window.outer_at = std::nullopt;
+  window.cursor = std::nullopt;
+  struct Case {
+    WindowQuery query;
+    Json expected;
+  };
+  const Case cases[] = {
+      {WindowQuery::kInnerPosition,
+       "error: the window's position is not known: the window system does not tell it"},
+      {WindowQuery::kOuterPosition,
+       "error: the window's position is not known: the window system does not tell it"},
+      {WindowQuery::kCursorPosition,
+       "error: the pointer's position is not known: the window system does not tell it"},
+      // What the window system does tell is answered as before.
+      {WindowQuery::kInnerSize, {{"width", 2560}, {"height", 1640}}},
+      {WindowQuery::kWebviewPosition, {{"x", 0}, {"y", 60}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answer(c.query, window), c.expected) << static_cast<int>(c.query);
+  }
+}
+
 TEST(WindowQueries, MonitorFromPointTakesDevicePixelsAndNeedsNumbers) {
   FakeWindowState window;
   EXPECT_EQ(answer(WindowQuery::kMonitorFromPoint, window, {{"x", 4000}, {"y", 10}})["size"],

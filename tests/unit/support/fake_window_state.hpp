@@ -1,6 +1,7 @@
 // A window whose every fact is a field, for the tests of the window queries.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,15 @@ class FakeWindowState final : public WindowState {
   double scale = 2;
   PixelSize inner{2560, 1640};
   PixelSize outer{2580, 1700};
-  PixelPoint inner_at{120, 90};
-  PixelPoint outer_at{110, 40};
+  std::optional<PixelPoint> inner_at{{120, 90}};
+  std::optional<PixelPoint> outer_at{{110, 40}};
   bool is_fullscreen = false, is_maximized = true, is_minimized = false, on_top = false,
        is_focused = true, is_visible = true, is_decorated = true, is_resizable = true,
        is_closable = true;
   Theme shade = Theme::kDark;
   std::vector<MonitorInfo> screens{{std::string("DP-1"), {0, 0}, {3840, 2160}, 2},
                                    {std::nullopt, {3840, 0}, {1920, 1080}, 1}};
-  PixelPoint cursor{400, 300};
+  std::optional<PixelPoint> cursor{{400, 300}};
   PixelSize view{2560, 1580};
   PixelPoint view_at{0, 60};
   int toggles = 0;
@@ -32,8 +33,8 @@ class FakeWindowState final : public WindowState {
   double scale_factor() const override { return scale; }
   PixelSize inner_size() const override { return inner; }
   PixelSize outer_size() const override { return outer; }
-  PixelPoint inner_position() const override { return inner_at; }
-  PixelPoint outer_position() const override { return outer_at; }
+  std::optional<PixelPoint> inner_position() const override { return inner_at; }
+  std::optional<PixelPoint> outer_position() const override { return outer_at; }
   bool fullscreen() const override { return is_fullscreen; }
   bool maximized() const override { return is_maximized; }
   bool minimized() const override { return is_minimized; }
@@ -58,7 +59,7 @@ class FakeWindowState final : public WindowState {
     }
     return std::nullopt;
   }
-  PixelPoint cursor_position() const override { return cursor; }
+  std::optional<PixelPoint> cursor_position() const override { return cursor; }
   PixelSize webview_size() const override { return view; }
   PixelPoint webview_position() const override { return view_at; }
   void toggle_maximize() override { ++toggles; }
