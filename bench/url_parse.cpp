@@ -4,10 +4,15 @@
 //   realistic  10,000 seeded URLs of the shapes met on the web (tests/unit/support/
 //              url_corpora.hpp), the same every run;
 //   wpt        every input of the web-platform-tests' urltestdata.json with its base;
+//   mutations  the fuzzer's seed corpus: the conformance inputs, realistic URLs and
+//              seeded mutations of both, many of them broken (no goal; there for the
+//              comparison of results above all); only those that are valid UTF-8, as
+//              ada takes nothing else;
 //   extra      the URLs of a file given with --urls FILE (one a line), for instance
 //              ada's own benchmark URLs; left out without it.
 //
-// Before timing, each corpus is parsed by both libraries and every result compared:
+// The bench says how many of each corpus's URLs the parser's short way takes (those
+// already in serialized form). Before timing, each corpus is parsed by both libraries and every result compared:
 // failure or success, href and every component. Timing alternates the two libraries
 // round by round, so that a busy machine slows both alike, and reports the median of
 // the rounds' ns per URL and of their ratios.
@@ -27,7 +32,9 @@
 #include <vector>
 
 #include "tests/unit/support/url_corpora.hpp"
+#include "url/parse_paths.hpp"
 #include "url/url.hpp"
+#include "url/utf8.hpp"
 
 #ifdef BRIVANE_BENCH_WITH_ADA
 #include "ada.h"
@@ -37,7 +44,7 @@ namespace {
 
 struct Corpus {
   std::string name;
-  double goal;  // the ratio to ada's time it should stay within
+  double goal;  // the ratio to ada's time it should stay within; 0 for none
   std::vector<std::string> inputs;
   std::vector<int> base_of;  // index into bases, or -1
   std::vector<std::string> bases;
@@ -67,6 +74,16 @@ Corpus wpt_corpus() {
     c.inputs.push_back(test["input"].get<std::string>());
     c.base_of.push_back(base);
   }
+  return c;
+}
+
+Corpus mutation_corpus() {
+  Corpus c{"mutations", 0, {}, {}, {}};
+  for (auto& input :
+       url_corpora::mutation_corpus(std::string(BRIVANE_TEST_DATA) + "/urltestdata.json")) {
+    if (url::is_valid_utf8(input)) c.inputs.push_back(std::move(input));
+  }
+  c.base_of.assign(c.inputs.size(), -1);
   return c;
 }
 
@@ -195,7 +212,11 @@ double median(std::vector<double> v) {
 // Returns whether every result matched (always true without ada).
 bool run_corpus(const Corpus& c, int rounds, [[maybe_unused]] int show) {
   const Ours ours(c);
-  std::printf("%-10s %6zu URLs\n", c.name.c_str(), c.inputs.size());
+  std::size_t short_way = 0;
+  for (const auto& input : c.inputs) short_way += url::detail::parse_serialized_http(input) ? 1 : 0;
+  std::printf("%-10s %6zu URLs, %zu of them (%.0f %%) already serialized http(s) URLs\n",
+              c.name.c_str(), c.inputs.size(), short_way,
+              100.0 * static_cast<double>(short_way) / static_cast<double>(c.inputs.size()));
   bool identical = true;
 #ifdef BRIVANE_BENCH_WITH_ADA
   const Ada ada(c);
@@ -257,10 +278,13 @@ bool run_corpus(const Corpus& c, int rounds, [[maybe_unused]] int show) {
 #ifdef BRIVANE_BENCH_WITH_ADA
   const double ratio = median(ratios);
   std::printf("  ada     %8.1f ns/URL\n", median(ada_ns));
-  std::printf("  brivane/ada %.3fx (rounds from %.3fx to %.3fx), goal <= %.2fx: %s\n", ratio,
+  std::printf("  brivane/ada %.3fx (rounds from %.3fx to %.3fx)", ratio,
               *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()), c.goal,
-              ratio <= c.goal ? "met" : "NOT met");
+              *std::max_element(ratios.begin(), ratios.end()));
+  if (c.goal > 0) {
+    std::printf(", goal <= %.2fx: %s", c.goal, ratio <= c.goal ? "met" : "NOT met");
+  }
+  std::printf("\n");
 #endif
   return identical;
 }
@@ -304,6 +328,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read urltestdata.json\n");
     return 1;
   }
+  corpora.push_back(mutation_corpus());
   if (urls_file != nullptr) {
     auto extra = file_corpus(urls_file);
     if (!extra) {
