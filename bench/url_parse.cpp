@@ -317,9 +317,12 @@ int main(int argc, char** argv) {
   }
 #ifdef BRIVANE_BENCH_WITH_ADA
   std::printf("against ada %s, built with the same flags in this build\n", ADA_VERSION);
+#elif defined(BRIVANE_BENCH_ADA_TARGET)
+  std::printf("ada: not in this program; " BRIVANE_BENCH_ADA_TARGET
+              " is this benchmark against it (ninja " BRIVANE_BENCH_ADA_TARGET ")\n");
 #else
-  std::printf("ada: not in this build (url_bench_ada is built when its sources are found; "
-              "see BRIVANE_ADA_DIR in bench/CMakeLists.txt)\n");
+  std::printf("ada: its sources are not at hand (BRIVANE_ADA_DIR in bench/CMakeLists.txt), "
+              "so this run has no comparison\n");
 #endif
   std::vector<Corpus> corpora;
   corpora.push_back(realistic_corpus(realistic_count));
