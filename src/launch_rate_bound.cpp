@@ -30,14 +30,4 @@ bool LaunchRateBound::admit(std::string_view url) {
   return true;
 }
 
-bool LaunchRateBound::admit_user_launch(std::string_view url) {
-  const auto now = clock_();
-  std::erase_if(user_launches_, [&](const Launch& l) { return now - l.at >= limits_.user_repeat; });
-  for (const auto& launch : user_launches_) {
-    if (launch.url == url) return false;
-  }
-  user_launches_.push_back(Launch{std::string(url), now, now});
-  return true;
-}
-
 }  // namespace brivane

@@ -1,6 +1,8 @@
-// How often the navigation policy may start the default browser. A page decides
-// how many navigations it makes (frames, redirects, script loops), so without a
-// bound one page could start the browser any number of times.
+// How often the navigation policy may start the default browser for the window's own
+// pages without the user. A page decides how many navigations it makes (frames,
+// redirects, script loops), so without a bound one page could start the browser any
+// number of times. What the user's gestures launch is bounded by the window
+// (shell::GestureLaunches), not here.
 #pragma once
 
 #include <chrono>
@@ -23,8 +25,6 @@ class LaunchRateBound {
     // At most this many launches within any span of `burst_span`.
     std::size_t burst = 3;
     std::chrono::milliseconds burst_span{10000};
-    // A double click, or a key held down, opens the browser once.
-    std::chrono::milliseconds user_repeat{1000};
   };
 
   LaunchRateBound();
@@ -33,10 +33,6 @@ class LaunchRateBound {
   // Whether a launch of `url` a page asked for without the user may go ahead now; a
   // true answer counts as a launch.
   bool admit(std::string_view url);
-  // Whether a launch of `url` the user asked for (a click or a key) may go ahead
-  // now: always, unless the user asked for the same URL within `user_repeat`. It
-  // does not count toward the pages' bound, and the pages' launches never hold it.
-  bool admit_user_launch(std::string_view url);
 
  private:
   struct Launch {
@@ -48,7 +44,6 @@ class LaunchRateBound {
   Clock clock_;
   Limits limits_;
   std::vector<Launch> launches_;  // oldest first
-  std::vector<Launch> user_launches_;
 };
 
 }  // namespace brivane

@@ -22,7 +22,7 @@ bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url
   const std::string_view text = target.href();
   if (diversion_marker(text) == nullptr) return true;
   if (!opens_in_browser(target)) return false;
-  if (asker.user_gesture ? !launches.admit_user_launch(text)
+  if (asker.user_gesture ? !asker.take_user_launch(text)
                          : !asker.own_page || !launches.admit(text)) {
     return false;
   }

@@ -28,10 +28,11 @@ const std::string_view* diversion_marker(std::string_view url_text);
 bool opens_in_browser(const url::Url& target);
 
 // The main window's navigation callback: true lets the navigation proceed; false
-// cancels it. A cancelled web link goes to the default browser: always when the
-// user asked for it (a click or a key; only the same URL within a moment opens once),
-// as often as `launches` admits when the window's own pages asked without the user,
-// never when a page of another origin (a frame, most often) did.
+// cancels it. A cancelled web link goes to the default browser: when the user asked
+// for it (a click or a key), if that gesture has launched nothing yet (the window's
+// one launch per gesture, shared with mail and phone links); as often as `launches`
+// admits when the window's own pages asked without the user; never when a page of
+// another origin (a frame, most often) did.
 bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target,
                       const shell::NavigationAsker& asker);
 

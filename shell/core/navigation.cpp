@@ -10,8 +10,9 @@
 namespace shell {
 namespace {
 
-// Handed to the desktop only on a user gesture: a page cannot start a mail or phone
-// application by itself.
+// Handed to the desktop only on a user gesture, and then under the one launch of each
+// gesture the browser is under too: a page cannot start a mail or phone application
+// by itself, nor many with one click.
 constexpr std::array<std::string_view, 2> kDesktopSchemes{"mailto", "tel"};
 constexpr std::array<std::string_view, 5> kShownSchemes{"http", "https", "about", "data", "blob"};
 
@@ -42,15 +43,17 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
     const auto parsed = url::parse(*request.target);
     if (!parsed) return NavigationVerdict::kCancel;
     const std::string_view scheme = parsed->scheme();
-    if (!web_view_shows_scheme(scheme, request.local_scheme)) {
-      const bool hand_over = request.type == NavigationType::kOther && request.user_gesture &&
-                             one_of(scheme, kDesktopSchemes);
-      return hand_over ? NavigationVerdict::kHandToDesktop : NavigationVerdict::kCancel;
-    }
     const NavigationAsker asker{
         request.user_gesture,
         request.by_application || (!request.own_origin.empty() && request.referrer &&
-                                   same_origin(*request.referrer, request.own_origin))};
+                                   same_origin(*request.referrer, request.own_origin)),
+        request.gestures};
+    if (!web_view_shows_scheme(scheme, request.local_scheme)) {
+      const bool hand_over = request.type == NavigationType::kOther &&
+                             one_of(scheme, kDesktopSchemes) &&
+                             asker.take_user_launch(parsed->href());
+      return hand_over ? NavigationVerdict::kHandToDesktop : NavigationVerdict::kCancel;
+    }
     allowed = !policy || policy(*parsed, asker);
   }
   if (request.type == NavigationType::kNewWindow) return NavigationVerdict::kCancel;

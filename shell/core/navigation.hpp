@@ -28,6 +28,8 @@ struct NavigationRequest {
   // The application itself started it (its start page, a link handed over, the
   // hand-back), or it is a redirect of such a load: it names no asking page.
   bool by_application = false;
+  // The window's launches by the user's gestures (null: none bounded).
+  GestureLaunches* gestures = nullptr;
 };
 
 enum class NavigationVerdict {
@@ -48,7 +50,9 @@ bool web_view_shows_scheme(std::string_view scheme, std::string_view local_schem
 // refuses is cancelled: the engine might read it as an address the policy never saw.
 // A target of a scheme the web view cannot show is never loaded, in any frame (the
 // engine would replace the page with an error after asking to leave it); a mailto: or
-// tel: link the user clicked goes to the desktop instead, nothing else does.
+// tel: link the user clicked goes to the desktop instead, nothing else does, and only
+// when the click has launched nothing yet: one launch per gesture, as for the
+// policy's (NavigationAsker::take_user_launch).
 NavigationVerdict decide_navigation(const NavigationRequest& request,
                                     const NavigationCallback& policy);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/gesture_launches.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -29,6 +30,15 @@ struct NavigationAsker {
   // The asking page is of the window's own origin (the referrer says so; a page
   // that sends none is not).
   bool own_page = false;
+  // What the window's user gestures may still launch (null: the window bounds none).
+  GestureLaunches* gestures = nullptr;
+
+  // Whether the user's gesture asks for launching `uri` and may: one launch per
+  // gesture, whatever launches it (the browser, the mail or phone program); taking
+  // it spends the gesture's launch.
+  bool take_user_launch(std::string_view uri) const {
+    return user_gesture && (gestures == nullptr || gestures->take(uri));
+  }
 };
 
 // Asked about every navigation and new-window request of every frame; false

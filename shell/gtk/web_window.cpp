@@ -208,6 +208,10 @@ void WebWindow::connect_view_signals() {
   connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
   connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
+  // Before the view hands them to the page: each press is a gesture of the user's.
+  connections_.add(glib::connect_signal(view_, "button-press-event", on_button_press, this));
+  connections_.add(glib::connect_signal(view_, "key-press-event", on_key_press, this));
+  connections_.add(glib::connect_signal(view_, "key-release-event", on_key_release, this));
 }
 
 void WebWindow::connect_window_signals() {
@@ -356,6 +360,7 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   if (referrer != nullptr) asked.referrer = std::string_view(referrer);
   asked.own_origin = own_origin_;
+  asked.gestures = &gestures_;
   const bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
   asked.by_application = application_load_.is_own({
       .type = type,
@@ -364,6 +369,24 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
       .referrer = referrer != nullptr,
   });
   return decide_navigation(asked, on_navigation_);
+}
+
+// A double click's second press is a press of its own; GDK adds its 2BUTTON event
+// besides.
+gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, WebWindow* self) {
+  if (event->type == GDK_BUTTON_PRESS) self->gestures_.user_input();
+  return GDK_EVENT_PROPAGATE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, WebWindow* self) {
+  if (event->hardware_keycode != self->held_key_) self->gestures_.user_input();
+  self->held_key_ = event->hardware_keycode;
+  return GDK_EVENT_PROPAGATE;
+}
+
+gboolean WebWindow::on_key_release(GtkWidget*, GdkEventKey* event, WebWindow* self) {
+  if (event->hardware_keycode == self->held_key_) self->held_key_ = 0;
+  return GDK_EVENT_PROPAGATE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, WebWindow* self) {

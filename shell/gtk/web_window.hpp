@@ -94,6 +94,9 @@ class WebWindow final : public WindowTarget {
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, WebWindow* self);
   static void on_destroy(GtkWidget* widget, WebWindow* self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WebWindow* self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, WebWindow* self);
+  static gboolean on_key_release(GtkWidget* widget, GdkEventKey* event, WebWindow* self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
   NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action);
@@ -108,6 +111,9 @@ class WebWindow final : public WindowTarget {
   NavigationCallback on_navigation_;
   ShownDocument shown_;
   ApplicationLoad application_load_;
+  GestureLaunches gestures_;
+  // The key held down, whose further presses are its repeats (0: none).
+  guint16 held_key_ = 0;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
   std::function<void(WebWindow*)> on_destroyed_;

@@ -445,3 +445,73 @@ setInterval(function () {{
     assert browser.urls() == []
     assert outside_requests(proxy) == [], "a sign-in host was contacted"
     assert app_windows(app) == [app.window]
+
+
+# One click, whose handler follows eight sign-in links and adds four mail frames,
+# launches one program: the first the click asks for. Later a new click launches
+# again (the sentinel), which shows that the window went past the first click's
+# requests.
+BURST = """
+  var n = 0;
+  document.addEventListener("click", function () {
+    n += 1;
+    if (n !== 1) return;
+    for (var k = 0; k < 8; k++) {
+      var a = document.createElement("a");
+      a.href = "https://accounts.google.com/o/oauth2/auth?burst=" + k;
+      document.body.appendChild(a);
+      a.click();
+    }
+    for (var m = 0; m < 4; m++) {
+      var f = document.createElement("iframe");
+      f.style.display = "none";
+      f.src = "mailto:burst" + m + "@example.org";
+      document.body.appendChild(f);
+    }
+    setTimeout(done, 500);
+  }, true);
+"""
+SENTINEL = ORIGIN + "/desktop-login?sentinel=1"
+
+
+@pytest.mark.parametrize("where", ["own-page", "foreign-frame"])
+def test_one_click_launches_one_program_whatever_it_asks_for(standin, browser, proxy, start,
+                                                             where):
+    sentinel = f'<a id="sentinel" style="{FULL_WINDOW_LINK}" href="{SENTINEL}">again</a>'
+    if where == "own-page":
+        standin.route("/", page("root", body=f'''
+<a id="first" style="{FULL_WINDOW_LINK}" href="{ORIGIN}/desktop-login?click=1">in</a>''',
+                                script=BURST.replace("done", f"""function () {{
+    document.getElementById("first").remove();
+    document.body.insertAdjacentHTML("beforeend", {json.dumps(sentinel)});
+    __note("/burst-done", {{}});
+  }}""")))
+    else:
+        standin.route("/", page("root", body=f'''
+<iframe id="frame" src="{OTHER_ORIGIN}/clicked-frame"
+        style="position:fixed;left:0;top:0;width:100%;height:100%;border:0"></iframe>''',
+                                script=f"""
+  window.addEventListener("message", function (event) {{
+    if (event.data !== "done") return;
+    document.getElementById("frame").remove();
+    document.body.insertAdjacentHTML("beforeend", {json.dumps(sentinel)});
+    __note("/burst-done", {{}});
+  }});"""))
+        standin.route("/clicked-frame", page("clicked-frame", body=f'''
+<a style="{FULL_WINDOW_LINK}" href="https://appleid.apple.com/auth?click=1">in</a>''',
+                                             script=BURST.replace(
+                                                 "done", 'function () { parent.postMessage("done", "*"); }')))
+    app = start()
+    standin.wait_report("root")
+    if where == "foreign-frame":
+        standin.wait_report("clicked-frame")
+    click_with(app, *CLICK_AT)
+    standin.wait_for("/burst-done", what="the click's handler to be done")
+    click_with(app, *CLICK_AT)
+    assert browser.wait_for_url(SENTINEL) == SENTINEL
+    settle_browser(browser)
+    launched = [u for u in browser.urls() if u != SENTINEL]
+    assert len(launched) == 1, launched
+    # The links followed get the engine's early connection (see outside_requests),
+    # and no request.
+    assert [r for r in proxy.seen() if r.method != "CONNECT"] == []

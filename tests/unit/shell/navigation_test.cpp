@@ -170,6 +170,38 @@ TEST(DecideNavigation, SchemesTheWebViewCannotShowAreNeverLoaded) {
   EXPECT_FALSE(web_view_shows_scheme("", ""));
 }
 
+TEST(DecideNavigation, OneGestureLaunchesOneProgramWhateverItAsksFor) {
+  GestureLaunches gestures;
+  std::vector<std::string> browser;
+  const NavigationCallback policy = [&](const url::Url& target, const NavigationAsker& asker) {
+    if (target.hostname() == "accounts.google.com" && asker.take_user_launch(target.href())) {
+      browser.emplace_back(target.href());
+    }
+    return target.hostname() != "accounts.google.com";
+  };
+  const auto ask = [&](const char* target) {
+    NavigationRequest request{kOther, target, "https://app.example/", "brivane-local"};
+    request.user_gesture = true;
+    request.gestures = &gestures;
+    return decide_navigation(request, policy);
+  };
+  constexpr auto kDesktop = NavigationVerdict::kHandToDesktop;
+  gestures.user_input();
+  EXPECT_EQ(ask("mailto:a@example.org"), kDesktop);
+  EXPECT_EQ(ask("mailto:b@example.org"), kCancel);
+  EXPECT_EQ(ask("tel:+15550100"), kCancel);
+  EXPECT_EQ(ask("https://accounts.google.com/a"), kCancel);
+  EXPECT_TRUE(browser.empty());
+  // A link the web view shows still proceeds: only launches are spent.
+  EXPECT_EQ(ask("https://app.example/next"), kProceed);
+  gestures.user_input();
+  EXPECT_EQ(ask("https://accounts.google.com/a"), kCancel);
+  EXPECT_EQ(ask("tel:+15550100"), kCancel);
+  EXPECT_EQ(browser, std::vector<std::string>{"https://accounts.google.com/a"});
+  gestures.user_input();
+  EXPECT_EQ(ask("tel:+15550100"), kDesktop);
+}
+
 // What the window tells its ApplicationLoad, in order; each decision's expected
 // answer is checked.
 struct LoadEvent {

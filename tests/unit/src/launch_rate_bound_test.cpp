@@ -67,60 +67,6 @@ TEST(LaunchRateBound, AdmitsTheSameUrlOnceAndABurstOnlyUpToItsSize) {
   }
 }
 
-TEST(LaunchRateBound, TheUsersLaunchesAreHeldOnlyForARepeatAndNeverByThePages) {
-  struct Mixed {
-    long at_ms;
-    bool user;  // the user asked (a click or a key), else a page did
-    const char* url;
-    bool admitted;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Mixed> asks;
-  };
-  const Case cases[] = {
-      {"a double click opens once, a click a second later again",
-       {{0, true, "a", true}, {300, true, "a", false}, {1300, true, "a", true}}},
-      {"the user's distinct clicks all open however many",
-       {{0, true, "a", true},
-        {1, true, "b", true},
-        {2, true, "c", true},
-        {3, true, "d", true},
-        {4, true, "e", true}}},
-      {"pages that keep the bound full hold none of the user's clicks",
-       {{0, false, "p1", true},
-        {1, false, "p2", true},
-        {2, false, "p3", false},
-        {3, true, "login", true},
-        {4, true, "other", true}}},
-      {"the user's clicks take nothing of the pages' bound",
-       {{0, true, "a", true},
-        {1, true, "b", true},
-        {2, true, "c", true},
-        {3, false, "p1", true},
-        {4, false, "p2", true},
-        {5, false, "p3", false}}},
-      {"a page asking for the user's URL is bounded as the page's",
-       {{0, true, "login", true},
-        {1, false, "login", true},
-        {2, false, "login", false},
-        {500, true, "login", false},
-        {1001, true, "login", true}}},
-  };
-  for (const auto& c : cases) {
-    std::chrono::steady_clock::time_point now{};
-    LaunchRateBound bound([&now] { return now; }, kLimits);
-    const auto start = now;
-    std::vector<bool> got, wanted;
-    for (const auto& ask : c.asks) {
-      now = start + milliseconds(ask.at_ms);
-      got.push_back(ask.user ? bound.admit_user_launch(ask.url) : bound.admit(ask.url));
-      wanted.push_back(ask.admitted);
-    }
-    EXPECT_EQ(got, wanted) << c.what;
-  }
-}
-
 TEST(LaunchRateBound, TheDefaultsOpenASignInPageAgainAfterAFewSeconds) {
   std::chrono::steady_clock::time_point now{};
   LaunchRateBound bound([&now] { return now; }, LaunchRateBound::Limits{});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -115,24 +116,33 @@ TEST(AllowNavigation, WhoAskedDecidesWhetherTheBrowserOpens) {
   struct Case {
     const char* what;
     shell::NavigationAsker asker;
-    int asks;  // of one sign-in URL each, all at once
+    bool click_each = false;  // each ask follows a click of its own, else one before all
+    int asks;                 // of one sign-in URL each, all at once
     size_t opened;
   };
   const Case cases[] = {
-      {"the user's clicks all open, past the pages' bound", {true, false}, 6, 6},
+      {"the user's clicks all open, past the pages' bound", {true, false}, true, 6, 6},
+      {"one click asking six times opens once", {true, false}, false, 6, 1},
+      {"one click in the own page asking six times opens once", {true, true}, false, 6, 1},
       {"the own pages without the user keep the bound",
        {false, true},
+       true,
        6,
        LaunchRateBound::Limits{}.burst},
-      {"a page of another origin without the user opens nothing", {false, false}, 6, 0},
+      {"a page of another origin without the user opens nothing", {false, false}, true, 6, 0},
   };
   for (const auto& c : cases) {
     testing_support::FakeApp app;
     add_recording_opener(app);
     LaunchRateBound launches;
+    shell::GestureLaunches gestures;
+    shell::NavigationAsker asker = c.asker;
+    asker.gestures = &gestures;
+    gestures.user_input();
     for (int i = 0; i < c.asks; ++i) {
+      if (c.click_each && i > 0) gestures.user_input();
       const auto target = url::parse("https://accounts.google.com/?n=" + std::to_string(i));
-      EXPECT_FALSE(allow_navigation(app, launches, *target, c.asker)) << c.what;
+      EXPECT_FALSE(allow_navigation(app, launches, *target, asker)) << c.what;
     }
     EXPECT_EQ(app.fake_launcher.opened.size(), c.opened) << c.what;
   }
@@ -143,6 +153,71 @@ TEST(AllowNavigation, WhoAskedDecidesWhetherTheBrowserOpens) {
   EXPECT_FALSE(
       allow_navigation(app, launches, *url::parse("evilscheme://x/desktop-login"), {true, true}));
   EXPECT_TRUE(app.fake_launcher.opened.empty());
+}
+
+TEST(AllowNavigation, TheUsersLaunchesAreHeldOnlyForARepeatAndNeverByThePages) {
+  using std::chrono::milliseconds;
+  struct Mixed {
+    long at_ms;
+    bool user;  // the user asked (a click of its own), else a page of the own origin did
+    const char* url;
+    bool opened;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Mixed> asks;
+  };
+  const Case cases[] = {
+      {"a double click opens once, a click a second later again",
+       {{0, true, "a", true}, {300, true, "a", false}, {1300, true, "a", true}}},
+      {"the user's distinct clicks all open however many",
+       {{0, true, "a", true},
+        {1, true, "b", true},
+        {2, true, "c", true},
+        {3, true, "d", true},
+        {4, true, "e", true}}},
+      {"pages that keep the bound full hold none of the user's clicks",
+       {{0, false, "p1", true},
+        {1, false, "p2", true},
+        {2, false, "p3", false},
+        {3, true, "login", true},
+        {4, true, "other", true}}},
+      {"the user's clicks take nothing of the pages' bound",
+       {{0, true, "a", true},
+        {1, true, "b", true},
+        {2, true, "c", true},
+        {3, false, "p1", true},
+        {4, false, "p2", true},
+        {5, false, "p3", false}}},
+      {"a page asking for the user's URL is bounded as the page's",
+       {{0, true, "login", true},
+        {1, false, "login", true},
+        {2, false, "login", false},
+        {500, true, "login", false},
+        {1001, true, "login", true}}},
+  };
+  // The same URL needs 1 s of quiet, at most 2 of the pages' launches in any 4 s.
+  const LaunchRateBound::Limits limits{milliseconds(1000), 2, milliseconds(4000)};
+  for (const auto& c : cases) {
+    testing_support::FakeApp app;
+    add_recording_opener(app);
+    std::chrono::steady_clock::time_point now{};
+    const auto start = now;
+    LaunchRateBound launches([&now] { return now; }, limits);
+    shell::GestureLaunches gestures([&now] { return now; }, milliseconds(1000));
+    std::vector<bool> got, wanted;
+    for (const auto& ask : c.asks) {
+      now = start + milliseconds(ask.at_ms);
+      if (ask.user) gestures.user_input();
+      const shell::NavigationAsker asker{ask.user, !ask.user, &gestures};
+      const auto before = app.fake_launcher.opened.size();
+      const auto target = url::parse(std::string("https://accounts.google.com/") + ask.url);
+      EXPECT_FALSE(allow_navigation(app, launches, *target, asker)) << c.what;
+      got.push_back(app.fake_launcher.opened.size() > before);
+      wanted.push_back(ask.opened);
+    }
+    EXPECT_EQ(got, wanted) << c.what;
+  }
 }
 
 TEST(DiversionMarker, TestsTheMarkersInOrder) {
