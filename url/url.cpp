@@ -132,6 +132,25 @@ constexpr auto kSerializedFragmentBytes = byte_table([](unsigned char b) -> std:
   return detail::kFragmentSet.contains(b) ? kNotSerialized : kSerialized;
 });
 
+// Whether `host` is an IPv4 address as the host serializer writes it: four decimal
+// numbers up to 255 without leading zeros, between dots.
+bool is_serialized_ipv4(std::string_view host) {
+  std::size_t parts = 0;
+  for (std::size_t start = 0; start <= host.size(); ++parts) {
+    const std::size_t dot = std::min(host.find('.', start), host.size());
+    const std::size_t length = dot - start;
+    if (parts == 4 || length == 0 || length > 3 || (length > 1 && host[start] == '0')) return false;
+    unsigned value = 0;
+    for (std::size_t i = start; i < dot; ++i) {
+      if (!is_ascii_digit(host[i])) return false;
+      value = value * 10 + static_cast<unsigned>(host[i] - '0');
+    }
+    if (value > 255) return false;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
 // The first position at or after `i` whose byte `table` does not mark kSerialized.
 std::size_t skip_serialized(const std::array<std::uint8_t, 256>& table, const char* data,
                             std::size_t i, std::size_t size) {
@@ -892,7 +911,8 @@ bool Parser::fragment_state() {
 // An absolute http or https URL whose href would be the input itself (but for the "/"
 // of an empty path) takes none of the parser's states: no white space to trim, no tab
 // or newline, the scheme in lower case, no credentials, a host of lower-case ASCII
-// labels that is not a number and needs no IDNA (no "xn--" label), a port only when
+// labels that is not a number and needs no IDNA (no "xn--" label) or a serialized IPv4
+// address, a port only when
 // it is not the default one and has no leading zeros, and a path, query and fragment
 // with nothing to percent-encode and no dot segment. Everything else, or anything in
 // doubt, goes the whole way.
@@ -923,9 +943,14 @@ bool Parser::parse_serialized_http(std::string_view input, Url& url) {
     label = ++i;
   }
   const std::size_t host_end = i;
-  // An empty host or last label (a trailing "."), or one that starts with a digit
-  // and may be a number, is for the host parser.
-  if (host_end == label || is_ascii_digit(data[label])) return false;
+  // An empty host or last label (a trailing ".") is for the host parser, and so is a
+  // last label that starts with a digit, a number, unless the host is an IPv4 address
+  // in its serialized form already.
+  if (host_end == label) return false;
+  if (is_ascii_digit(data[label]) &&
+      !is_serialized_ipv4(std::string_view(data + host_start, host_end - host_start))) {
+    return false;
+  }
   std::size_t port_end = host_end;
   std::optional<std::uint16_t> port;
   if (i < size && data[i] == ':') {
