@@ -6,6 +6,10 @@
   catalogue.py check <domain> <po dir> <source dir> <extra file>...
       fails unless every catalogue is well formed, complete, without fuzzy messages,
       and holds every message of a template made afresh from the sources
+  catalogue.py typography <po file>...
+      fails where a French translation lets a line break before "?", "!", ":" or ";",
+      or inside « »: the space there must be a no-break one (U+00A0, or the narrow
+      U+202F before "?", "!" and ";")
 
 The extra files are the desktop entry and the AppStream metainfo as configured, whose
 texts carry the product's name.
@@ -81,6 +85,50 @@ def check(domain, po_dir, source_dir, extras):
     return 1 if failures else 0
 
 
+def translations(po):
+    """(msgid, msgstr) of every message that is not the header or obsolete."""
+    entries, msgid, msgstr, field = [], None, None, None
+    for line in pathlib.Path(po).read_text(encoding="utf-8").splitlines() + [""]:
+        if line.startswith('"') and field is not None:
+            text = line[1:-1]
+            if field == "msgid":
+                msgid += text
+            else:
+                msgstr += text
+            continue
+        if field == "msgstr" and msgid:
+            entries.append((msgid, msgstr))
+        field = None
+        if line.startswith("msgid "):
+            field, msgid, msgstr = "msgid", line[7:-1], ""
+        elif line.startswith("msgstr"):
+            field, msgstr = "msgstr", line.split('"', 1)[1][:-1]
+    return entries
+
+
+BREAKABLE = (" ", "\t")
+
+
+def typography_faults(po):
+    """Where a French translation has a breakable space before a high mark or inside
+    guillemets."""
+    faults = []
+    for msgid, text in translations(po):
+        for i, c in enumerate(text):
+            before = text[i - 1] if i > 0 else ""
+            after = text[i + 1] if i + 1 < len(text) else ""
+            if (c in "?!:;»" and before in BREAKABLE) or (c == "«" and after in BREAKABLE):
+                faults.append(f"{po.name}: breakable space at {c!r} in {text!r} (msgid {msgid!r})")
+    return faults
+
+
+def typography(pos):
+    faults = [fault for po in pos for fault in typography_faults(po)]
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
 def update(domain, po_dir, source_dir, extras):
     template = po_dir / f"{domain}.pot"
     make_template(domain, po_dir, source_dir, extras, template)
@@ -91,6 +139,8 @@ def update(domain, po_dir, source_dir, extras):
 
 
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "typography":
+        return typography([pathlib.Path(p) for p in argv[2:]])
     if len(argv) < 5 or argv[1] not in ("update", "check"):
         print(__doc__, file=sys.stderr)
         return 2

@@ -11,7 +11,7 @@
 namespace shell {
 namespace {
 
-constexpr std::array<std::pair<ContextItem, const char*>, 14> kLabels{{
+constexpr std::array<std::pair<ContextItem, const char*>, 15> kLabels{{
     {ContextItem::kOpenLink, SHELL_TEXT("_Open Link")},
     {ContextItem::kOpenLinkInBrowser, SHELL_TEXT("Open Link in _Browser")},
     {ContextItem::kCopyLinkAddress, SHELL_TEXT("Copy Link A_ddress")},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<ContextItem, const char*>, 14> kLabels{{
     {ContextItem::kForward, SHELL_TEXT("_Forward")},
     {ContextItem::kReload, SHELL_TEXT("_Reload")},
     {ContextItem::kPrint, SHELL_TEXT("_Print…")},
+    {ContextItem::kSelectAll, SHELL_TEXT("Select _All")},
 }};
 
 bool is_scheme(std::string_view link, std::string_view scheme) {

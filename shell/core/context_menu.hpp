@@ -38,7 +38,10 @@ enum class ContextItem {
   kForward,
   kReload,
   kPrint,
-  kEngineEditing,  // the engine's items for the field, spelling included
+  // The engine's items for the field, spelling included; its Select All says what the
+  // Edit menu says (kSelectAll's label).
+  kEngineEditing,
+  kSelectAll,
   kSeparator,
 };
 

@@ -95,6 +95,28 @@ std::string with_names(std::string_view text, std::string_view product, std::str
 
 }  // namespace
 
+std::string failure_detail(LoadFailure failure, std::string_view host) {
+  switch (failure) {
+    case LoadFailure::kOffline:
+      return tr("No network connection");
+    case LoadFailure::kHostNotFound:
+      return with_names(tr("Name not resolved: {host}"), "", host);
+    case LoadFailure::kRefused:
+      return with_names(tr("Connection refused: {host}"), "", host);
+    case LoadFailure::kUnreachable:
+      return with_names(tr("Host unreachable: {host}"), "", host);
+    case LoadFailure::kTimedOut:
+      return with_names(tr("Connection timed out: {host}"), "", host);
+    case LoadFailure::kInsecure:
+      return with_names(tr("Certificate not trusted: {host}"), "", host);
+    case LoadFailure::kOther:
+      return with_names(tr("Load failed: {host}"), "", host);
+    case LoadFailure::kCrashed:
+      break;
+  }
+  return {};
+}
+
 std::string error_page_html(const ErrorPage& page) {
   const bool crashed = page.failure == LoadFailure::kCrashed;
   const std::string product = escape_html(page.product);
@@ -115,8 +137,8 @@ std::string error_page_html(const ErrorPage& page) {
   html += "</h1>\n<p class=\"reason\">";
   html += escape_html(failure_reason(page.failure));
   html += "</p>\n";
-  if (!page.detail.empty()) {
-    html += "<p class=\"detail\">" + escape_html(page.detail) + "</p>\n";
+  if (const std::string detail = failure_detail(page.failure, host); !detail.empty()) {
+    html += "<p class=\"detail\">" + detail + "</p>\n";
   }
   // The address travels in an attribute, where escaping for HTML is all it needs; the
   // document itself has no address of its own to reload.

@@ -23,11 +23,16 @@ struct ErrorPage {
   std::string address;  // the address that failed, which the button loads again
   std::string host;     // its host
   LoadFailure failure = LoadFailure::kOther;
-  std::string detail;  // the network layer's own words; may be empty
+  // The network layer's own words, in its own language: for diagnostics, never shown.
+  std::string detail;
 };
 
 // What happened, as the page says it.
 std::string_view failure_reason(LoadFailure failure);
+
+// The page's line under the reason: the failure's short technical name with the host,
+// in the interface's language; empty for a crash, which has none.
+std::string failure_detail(LoadFailure failure, std::string_view host);
 
 // A network failure retries by itself; a crash waits for the user.
 bool retries_by_itself(LoadFailure failure);

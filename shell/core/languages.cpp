@@ -20,6 +20,7 @@ std::vector<std::string> language_tags(std::span<const std::string_view> locale_
   std::vector<std::string> tags;
   for (std::string_view name : locale_names) {
     name = name.substr(0, name.find_first_of(".@"));
+    // "C.UTF-8", "C.utf8", "POSIX", "C@euro": the locale without a language.
     if (name.empty() || name == "C" || name == "POSIX") continue;
     std::string tag(name);
     std::replace(tag.begin(), tag.end(), '_', '-');
@@ -33,5 +34,10 @@ std::vector<std::string> language_tags(std::span<const std::string_view> locale_
 void set_desktop_languages(std::vector<std::string> tags) { stored_languages() = std::move(tags); }
 
 const std::vector<std::string>& desktop_languages() { return stored_languages(); }
+
+std::vector<std::string> page_languages(const std::vector<std::string>& desktop) {
+  if (desktop.empty()) return {"en-US"};
+  return desktop;
+}
 
 }  // namespace shell

@@ -18,4 +18,9 @@ std::vector<std::string> language_tags(std::span<const std::string_view> locale_
 void set_desktop_languages(std::vector<std::string> tags);
 const std::vector<std::string>& desktop_languages();
 
+// The languages pages are asked for (Accept-Language, navigator.languages): the
+// desktop's, or, where it names none (the C and POSIX locales, in every form), the
+// English the interface then speaks, never the locale's name.
+std::vector<std::string> page_languages(const std::vector<std::string>& desktop);
+
 }  // namespace shell

@@ -277,14 +277,12 @@ class GtkApp final : public Runtime {
     // the disk cache (WebWindow::hand_back); speculative_loads_ keeps the rest off.
     use_browser_caches(web_context_.get());
     // Pages are asked for the desktop's languages (Accept-Language, navigator.languages);
-    // without one (the C locale) WebKit keeps its own default.
-    const std::vector<std::string> tags = desktop_languages();
-    if (!tags.empty()) {
-      std::vector<const gchar*> languages;
-      for (const auto& tag : tags) languages.push_back(tag.c_str());
-      languages.push_back(nullptr);
-      webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
-    }
+    // without one (the C locale), for English: WebKit's own default would be "C".
+    const std::vector<std::string> tags = page_languages(desktop_languages());
+    std::vector<const gchar*> languages;
+    for (const auto& tag : tags) languages.push_back(tag.c_str());
+    languages.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),

@@ -30,6 +30,18 @@ bool dropped(WebKitContextMenuAction action) {
   }
 }
 
+// Ignore Spelling and Learn Spelling: the engine offers them greyed out where it has no
+// word selected to carry them out on, and such an item only says "not here".
+bool is_spelling_choice(WebKitContextMenuAction action) {
+  return action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING ||
+         action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING;
+}
+
+bool enabled(WebKitContextMenuItem* item) {
+  GAction* action = webkit_context_menu_item_get_gaction(item);
+  return action != nullptr && g_action_get_enabled(action);
+}
+
 glib::GObjectPtr<GSimpleAction> make_action(const char* name, const GVariantType* parameter) {
   return glib::GObjectPtr<GSimpleAction>(g_simple_action_new(name, parameter));
 }
@@ -102,11 +114,26 @@ gboolean PageContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu
 
   if (items == std::vector<ContextItem>{ContextItem::kEngineEditing}) {
     std::vector<WebKitContextMenuItem*> unwanted;
+    WebKitContextMenuItem* select_all = nullptr;
     for (GList* at = webkit_context_menu_get_items(menu); at != nullptr; at = at->next) {
       auto* item = static_cast<WebKitContextMenuItem*>(at->data);
-      if (dropped(webkit_context_menu_item_get_stock_action(item))) unwanted.push_back(item);
+      const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+      if (dropped(action) || (is_spelling_choice(action) && !enabled(item))) {
+        unwanted.push_back(item);
+      }
+      if (action == WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL) select_all = item;
     }
     for (WebKitContextMenuItem* item : unwanted) webkit_context_menu_remove(menu, item);
+    // The engine's own wording is not the Edit menu's in every language.
+    if (select_all != nullptr) {
+      const gint at = g_list_index(webkit_context_menu_get_items(menu), select_all);
+      webkit_context_menu_insert(menu,
+                                 webkit_context_menu_item_new_from_stock_action_with_label(
+                                     WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+                                     context_item_label(ContextItem::kSelectAll)),
+                                 at);
+      webkit_context_menu_remove(menu, select_all);
+    }
     return FALSE;
   }
 

@@ -48,8 +48,9 @@ void use_desktop_language(const std::string& domain) {
   const std::string dir = locale_dir();
   if (!dir.empty()) bindtextdomain(domain.c_str(), dir.c_str());
   bind_textdomain_codeset(domain.c_str(), "UTF-8");
-  // The default domain lets GLib and GTK keep their own texts English where the
-  // application has no catalogue for the language, so a window speaks one language.
+  // The application's own texts come from its domain. GTK's come from GTK's own
+  // catalogues, so under a language the application has none for (Italian, say) its
+  // texts stay English while GTK's dialogs follow the language.
   textdomain(domain.c_str());
   set_translator({lookup, lookup_plural});
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/error_page.hpp"
 
 namespace shell::gtk {
@@ -105,6 +106,9 @@ bool PageRecoveryView::apply(const RecoveryStep& step) {
       webkit_web_view_reload(view);
       break;
     case RecoveryStep::Action::kShowErrorPage: {
+      // The network layer's words stay out of the page (they are in its language, not
+      // the interface's), but not out of the diagnostics.
+      if (!step.page.detail.empty()) diagnose("page recovery: load failed: " + step.page.detail);
       const std::string html = error_page_html(step.page);
       // Shown for the failing address, so that Reload loads that address again. WebKit
       // takes it as content for an unreachable address and asks the navigation policy

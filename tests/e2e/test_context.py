@@ -140,10 +140,15 @@ def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, launch, fre
     point_at(app, field, click=3, at=(25, 22))
     items = menu_items(app)
     assert suggestion in [item.lower() for item in items], items
-    # The menu's own texts are WebKit's, made in the web process, which sees the
+    # Select All says what the Edit menu says, in the interface's language.
+    assert ("Tout sélectionner" if language == "fr" else "Select All") in items, items
+    assert "Sélectionner tout" not in items, items
+    # The engine greys out Ignore Spelling and Learn Spelling where no word is
+    # selected: they are left out rather than shown doing nothing.
+    assert "Ignore Spelling" not in items and "Learn Spelling" not in items, items
+    # The menu's other texts are WebKit's, made in the web process, which sees the
     # system's locales only (not the test's French one): checked in English.
     if language == "en":
-        assert "Ignore Spelling" in items and "Learn Spelling" in items, items
         # The field's own editing items stay.
         assert "Paste" in items, items
         assert not [item for item in items if "New Window" in item], items

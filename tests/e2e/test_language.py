@@ -70,11 +70,12 @@ TEXTS = {
     },
     "error": {
         "fr": ["Brivane ne peut pas joindre 127.0.0.1", "Le serveur a refusé la connexion.",
-               "Réessayer"],
-        "C": ["Brivane can't reach 127.0.0.1", "The server refused the connection.", "Retry"],
+               "Connexion refusée\u00a0: 127.0.0.1", "Réessayer"],
+        "C": ["Brivane can't reach 127.0.0.1", "The server refused the connection.",
+              "Connection refused: 127.0.0.1", "Retry"],
     },
     "closing": {
-        "fr": ["Voulez-vous vraiment quitter cette page ?", "Rester", "Quitter"],
+        "fr": ["Voulez-vous vraiment quitter cette page\u202f?", "Rester", "Quitter"],
         "C": ["Are you sure you want to leave this page?", "Stay", "Leave"],
     },
     "prompt": {
@@ -129,7 +130,9 @@ def test_the_error_page_speaks_the_desktops_language(standin, launch, language):
     def shown():
         texts = [text for window, role, text in app.shown_text() if window == "Brivane"]
         return texts if all(t in texts for t in expected) else None
-    wait_until(shown, 60, "the error page's texts", interval=0.5)
+    texts = wait_until(shown, 60, "the error page's texts", interval=0.5)
+    # The network layer's own English words ("Could not connect to ...") are not shown.
+    assert not [t for t in texts if "connect to" in t], texts
 
 
 def test_the_closing_question_speaks_the_desktops_language(standin, desktop, launch, language):
@@ -194,13 +197,30 @@ window.__reported.then(function () {
 </script>""")
 
 
-def test_pages_are_asked_for_the_desktops_language(standin, launch, french_locale):
+def test_pages_are_asked_for_the_desktops_language(standin, launch, language):
+    lang, env = language
     standin.route("/", LANGUAGE_PAGE)
-    launch(env=dict(french_locale, LANGUAGE="fr"))
+    launch(env=env)
     root = standin.wait_for(lambda r: r.path == "/" and r.target == "/", 60)
-    assert root.headers.get("accept-language", "").startswith("fr"), root.headers
-    listed = standin.wait_for("/languages", 60).param("list")
-    assert listed.split(",")[0].startswith("fr"), listed
+    asked = root.headers.get("accept-language", "")
+    listed = standin.wait_for("/languages", 60).param("list").split(",")
+    if lang == "fr":
+        assert asked.startswith("fr"), root.headers
+        assert listed[0].startswith("fr"), listed
+    else:
+        # The C locale names no language: pages are asked for the interface's English,
+        # never for "C".
+        assert asked.split(",")[0] == "en-US", root.headers
+        assert listed == ["en-US"], listed
+
+
+def test_every_form_of_the_c_locale_is_no_language(standin, launch):
+    standin.route("/", LANGUAGE_PAGE)
+    launch(env={"LANG": "C.UTF-8", "LC_ALL": "C.utf8", "LANGUAGE": ""})
+    root = standin.wait_for(lambda r: r.path == "/" and r.target == "/", 60)
+    tags = [part.split(";")[0].strip() for part in root.headers.get("accept-language", "").split(",")]
+    assert "C" not in tags and "POSIX" not in tags, root.headers
+    assert standin.wait_for("/languages", 60).param("list") == "en-US"
 
 
 def test_the_hand_back_and_the_success_page_are_the_same_bytes_in_french(

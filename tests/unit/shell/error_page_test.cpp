@@ -51,16 +51,50 @@ TEST(ErrorPageHtml, NamesTheHostAndTheReasonAndOffersTheRightButton) {
       {LoadFailure::kCrashed, "Brivane can't show app.brivane.com", "Reload", false},
   };
   for (const auto& c : cases) {
-    const std::string html =
-        error_page_html({"Brivane", "https://app.brivane.com/", "app.brivane.com", c.failure, ""});
+    // The network layer's own words are for diagnostics: the page gives its own line.
+    const std::string html = error_page_html({"Brivane", "https://app.brivane.com/",
+                                              "app.brivane.com", c.failure,
+                                              "Could not connect to app.brivane.com: refused"});
+    EXPECT_EQ(html.find("Could not connect"), std::string::npos) << html;
+    const std::string detail = failure_detail(c.failure, "app.brivane.com");
+    EXPECT_EQ(detail.empty(), c.failure == LoadFailure::kCrashed);
     // Once as the document's title, once as the page's heading.
     EXPECT_EQ(count(html, c.heading), 2u) << html;
     EXPECT_EQ(count(html, "<h1>" + c.heading + "</h1>"), 1u) << html;
     EXPECT_NE(html.find(escape_html(failure_reason(c.failure))), std::string::npos) << html;
     EXPECT_NE(html.find(">" + c.button + "</button>"), std::string::npos) << html;
     EXPECT_EQ(html.find("tries again by itself") != std::string::npos, c.says_it_retries) << html;
-    EXPECT_EQ(html.find("class=\"detail\""), std::string::npos) << "no detail given";
+    EXPECT_EQ(html.find("class=\"detail\"") != std::string::npos, !detail.empty()) << html;
+    if (!detail.empty()) {
+      EXPECT_NE(html.find("<p class=\"detail\">" + detail + "</p>"), std::string::npos) << html;
+    }
   }
+}
+
+TEST(FailureDetail, NamesTheFailuresKindAndTheHostInTheInterfacesLanguage) {
+  struct Case {
+    LoadFailure failure;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {LoadFailure::kOffline, "No network connection"},
+      {LoadFailure::kHostNotFound, "Name not resolved: h.test"},
+      {LoadFailure::kRefused, "Connection refused: h.test"},
+      {LoadFailure::kUnreachable, "Host unreachable: h.test"},
+      {LoadFailure::kTimedOut, "Connection timed out: h.test"},
+      {LoadFailure::kInsecure, "Certificate not trusted: h.test"},
+      {LoadFailure::kOther, "Load failed: h.test"},
+      {LoadFailure::kCrashed, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_detail(c.failure, "h.test"), c.detail);
+  set_translator({[](const char* message) -> const char* {
+                    return std::string_view(message) == "Connection refused: {host}"
+                               ? "Connexion refus\u00e9e\u00a0: {host}"
+                               : message;
+                  },
+                  nullptr});
+  EXPECT_EQ(failure_detail(LoadFailure::kRefused, "h.test"), "Connexion refus\u00e9e\u00a0: h.test");
+  set_translator({});
 }
 
 TEST(ErrorPageHtml, EscapesEverythingItIsGiven) {
@@ -77,7 +111,7 @@ TEST(ErrorPageHtml, EscapesEverythingItIsGiven) {
   EXPECT_NE(html.find("<h1>B&amp;rivane can't reach &lt;img src=x onerror=alert(1)&gt;</h1>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<p class=\"detail\">Error &quot;&lt;b&gt;resolving&lt;/b&gt;&quot;</p>"),
+  EXPECT_NE(html.find("<p class=\"detail\">Load failed: &lt;img src=x onerror=alert(1)&gt;</p>"),
             std::string::npos)
       << html;
 }

@@ -21,7 +21,9 @@ TEST(LanguageTags, FromTheDesktopsLocaleNames) {
       {{"de_CH", "de", "en_GB.UTF-8", "en_GB", "en", "C"}, {"de-CH", "de", "en-GB", "en"}},
       {{"sr_RS@latin", "sr_RS", "sr@latin", "sr", "C"}, {"sr-RS", "sr"}},
       {{"ca_ES.UTF-8@valencia", "ca_ES", "ca"}, {"ca-ES", "ca"}},
+      // Every form of the C and POSIX locales is no language.
       {{"C.UTF-8", "C", "POSIX"}, {}},
+      {{"C.utf8", "C.UTF-8@euro", "POSIX.UTF-8", "POSIX@x", "C@"}, {}},
       {{}, {}},
       // Nothing a page could read as a language.
       {{"", ".UTF-8", "@euro", "fr FR", "/etc/passwd", "_FR", "pt_BR"}, {"pt-BR"}},
@@ -29,6 +31,14 @@ TEST(LanguageTags, FromTheDesktopsLocaleNames) {
   for (const auto& c : cases) {
     EXPECT_EQ(language_tags(c.names), c.tags) << (c.names.empty() ? "(none)" : c.names.front());
   }
+}
+
+TEST(PageLanguages, AreTheDesktopsOrEnglishWithoutOne) {
+  EXPECT_EQ(page_languages({"fr-FR", "fr"}), (std::vector<std::string>{"fr-FR", "fr"}));
+  // The C locale: what the interface speaks then, never "C".
+  EXPECT_EQ(page_languages(language_tags(std::vector<std::string_view>{"C.UTF-8", "C"})),
+            std::vector<std::string>{"en-US"});
+  EXPECT_EQ(page_languages({}), std::vector<std::string>{"en-US"});
 }
 
 }  // namespace
