@@ -18,6 +18,7 @@
 // the rounds' ns per URL and of their ratios.
 //
 //   url_bench [--rounds N] [--urls FILE] [--realistic-count N] [--show-differences N]
+//             [--only CORPUS]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
   int show = 10;
   std::size_t realistic_count = 10000;
   const char* urls_file = nullptr;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -305,12 +307,14 @@ int main(int argc, char** argv) {
       urls_file = argv[++i];
     } else if (arg == "--realistic-count" && has_value) {
       realistic_count = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--only" && has_value) {
+      only = argv[++i];
     } else if (arg == "--show-differences" && has_value) {
       show = std::max(0, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr,
                    "usage: %s [--rounds N] [--urls FILE] [--realistic-count N] "
-                   "[--show-differences N]\n",
+                   "[--show-differences N] [--only realistic|wpt|mutations|extra]\n",
                    argv[0]);
       return 2;
     }
@@ -343,6 +347,8 @@ int main(int argc, char** argv) {
     std::printf("extra: no --urls file given, left out\n");
   }
   bool identical = true;
-  for (const auto& c : corpora) identical = run_corpus(c, rounds, show) && identical;
+  for (const auto& c : corpora) {
+    if (only.empty() || only == c.name) identical = run_corpus(c, rounds, show) && identical;
+  }
   return identical ? 0 : 1;
 }

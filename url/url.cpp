@@ -111,26 +111,33 @@ constexpr auto kHostBytes = byte_table([](unsigned char b) -> std::uint8_t {
 constexpr detail::ByteSet kPathScanSet = detail::kPathSet.with("/");
 constexpr detail::ByteSet kSpecialPathScanSet = kPathScanSet.with("\\");
 
-// The bytes of an http or https URL that is its own serialization, part by part. A
-// host byte is one that domain to ASCII keeps as it is (lower-case letters, digits,
-// "-" and "_"), or the "." between labels. A path, query or fragment byte is one that
-// its percent-encode set leaves alone; a path byte is also not a backslash, which a
-// special URL reads as "/".
-enum SerializedByte : std::uint8_t { kNotSerialized, kSerialized, kSerializedDot };
-constexpr auto kSerializedHostBytes = byte_table([](unsigned char b) -> std::uint8_t {
-  if (b == '.') return kSerializedDot;
-  return is_ascii_lower_alpha(b) || is_ascii_digit(b) || b == '-' || b == '_' ? kSerialized
-                                                                              : kNotSerialized;
+// The bytes of an http or https URL that is its own serialization, part by part: 1
+// for a byte that would change or end the part, 0 for one that stays. A host byte
+// stays when domain to ASCII keeps it as it is (lower-case letters, digits, "-", "_"
+// and the "." between labels). A path, query or fragment byte stays when its
+// percent-encode set leaves it alone; a path byte is also not a backslash, which a
+// special URL reads as "/", and "/" stays in the path.
+constexpr auto kHostByteChanges = byte_table([](unsigned char b) -> std::uint8_t {
+  return !(is_ascii_lower_alpha(b) || is_ascii_digit(b) || b == '-' || b == '_' || b == '.');
 });
-constexpr auto kSerializedPathBytes = byte_table([](unsigned char b) -> std::uint8_t {
-  return kSpecialPathScanSet.contains(b) ? kNotSerialized : kSerialized;
+constexpr auto kPathByteChanges = byte_table([](unsigned char b) -> std::uint8_t {
+  return b != '/' && kSpecialPathScanSet.contains(b);
 });
-constexpr auto kSerializedQueryBytes = byte_table([](unsigned char b) -> std::uint8_t {
-  return detail::kSpecialQuerySet.contains(b) ? kNotSerialized : kSerialized;
+constexpr auto kQueryByteChanges = byte_table([](unsigned char b) -> std::uint8_t {
+  return detail::kSpecialQuerySet.contains(b);
 });
-constexpr auto kSerializedFragmentBytes = byte_table([](unsigned char b) -> std::uint8_t {
-  return detail::kFragmentSet.contains(b) ? kNotSerialized : kSerialized;
+constexpr auto kFragmentByteChanges = byte_table([](unsigned char b) -> std::uint8_t {
+  return detail::kFragmentSet.contains(b);
 });
+
+// Whether any byte of data[begin, end) changes, by `table`. No early exit: the loop has
+// no branch to mispredict, and the parts are short.
+bool any_byte_changes(const std::array<std::uint8_t, 256>& table, const char* data,
+                      std::size_t begin, std::size_t end) {
+  std::uint8_t changes = 0;
+  for (std::size_t i = begin; i < end; ++i) changes |= table[static_cast<unsigned char>(data[i])];
+  return changes != 0;
+}
 
 // Whether `host` is an IPv4 address as the host serializer writes it: four decimal
 // numbers up to 255 without leading zeros, between dots.
@@ -149,13 +156,6 @@ bool is_serialized_ipv4(std::string_view host) {
     start = dot + 1;
   }
   return parts == 4;
-}
-
-// The first position at or after `i` whose byte `table` does not mark kSerialized.
-std::size_t skip_serialized(const std::array<std::uint8_t, 256>& table, const char* data,
-                            std::size_t i, std::size_t size) {
-  while (i < size && table[static_cast<unsigned char>(data[i])] == kSerialized) ++i;
-  return i;
 }
 
 }  // namespace
@@ -932,25 +932,19 @@ bool Parser::parse_serialized_http(std::string_view input, Url& url) {
   }
   if (size >= kUnset / 2) return false;
   const std::size_t host_start = i;
-  std::size_t label = i;
-  while (true) {
-    // At the start of a label.
-    if (size - i >= 4 && std::memcmp(data + i, "xn--", 4) == 0) return false;
-    i = skip_serialized(kSerializedHostBytes, data, i, size);
-    if (i == size || kSerializedHostBytes[static_cast<unsigned char>(data[i])] != kSerializedDot) {
-      break;
-    }
-    label = ++i;
-  }
+  while (i < size && kHostByteChanges[static_cast<unsigned char>(data[i])] == 0) ++i;
   const std::size_t host_end = i;
-  // An empty host or last label (a trailing ".") is for the host parser, and so is a
-  // last label that starts with a digit, a number, unless the host is an IPv4 address
-  // in its serialized form already.
-  if (host_end == label) return false;
-  if (is_ascii_digit(data[label]) &&
-      !is_serialized_ipv4(std::string_view(data + host_start, host_end - host_start))) {
+  const std::string_view host(data + host_start, host_end - host_start);
+  // An empty host or last label (a trailing ".") is for the host parser, and so is
+  // a label that may need IDNA ("xn--" anywhere, to be brief), or a last label that
+  // starts with a digit, a number, unless the host is an IPv4 address in its
+  // serialized form already.
+  if (host.empty() || host.back() == '.' || host.find("xn--") != std::string_view::npos) {
     return false;
   }
+  const std::size_t last_dot = host.rfind('.');
+  const char last_label = host[last_dot == std::string_view::npos ? 0 : last_dot + 1];
+  if (is_ascii_digit(last_label) && !is_serialized_ipv4(host)) return false;
   std::size_t port_end = host_end;
   std::optional<std::uint16_t> port;
   if (i < size && data[i] == ':') {
@@ -968,26 +962,38 @@ bool Parser::parse_serialized_http(std::string_view input, Url& url) {
     port = static_cast<std::uint16_t>(value);
     i = port_end = k;
   }
-  const bool has_path = i < size && data[i] == '/';
-  if (has_path) {
-    while (true) {
-      const std::size_t segment = ++i;  // past the "/"
-      i = skip_serialized(kSerializedPathBytes, data, i, size);
-      const std::size_t length = i - segment;
-      if (length != 0 && length <= 6 && (data[segment] == '.' || data[segment] == '%')) {
-        const std::string_view s(data + segment, length);
-        if (is_single_dot_segment(s) || is_double_dot_segment(s)) return false;
-      }
-      if (i == size || data[i] != '/') break;
+  // What follows the authority: the path up to the first "?" or "#", the query up to
+  // the first "#", the fragment. Whatever else ended the host or the port is for the
+  // parser.
+  if (i < size && data[i] != '/' && data[i] != '?' && data[i] != '#') return false;
+  const void* hash = std::memchr(data + i, '#', size - i);
+  const std::size_t query_end = hash == nullptr ? size : static_cast<const char*>(hash) - data;
+  const void* question = std::memchr(data + i, '?', query_end - i);
+  const std::size_t path_end =
+      question == nullptr ? query_end : static_cast<const char*>(question) - data;
+  const bool has_path = path_end > i;
+  // The path starts with "/", which stays. A dot segment starts with "." or "%" (of
+  // "%2e"); only then are the segments looked at.
+  std::uint8_t path_changes = 0;
+  bool maybe_dot_segment = false;
+  for (std::size_t k = i + 1; k < path_end; ++k) {
+    const auto b = static_cast<unsigned char>(data[k]);
+    path_changes |= kPathByteChanges[b];
+    maybe_dot_segment |= (data[k - 1] == '/') & ((b == '.') | (b == '%'));
+  }
+  if (path_changes != 0 ||
+      any_byte_changes(kQueryByteChanges, data, std::min(path_end + 1, query_end), query_end) ||
+      any_byte_changes(kFragmentByteChanges, data, std::min(query_end + 1, size), size)) {
+    return false;
+  }
+  if (maybe_dot_segment) {
+    for (std::size_t segment = i + 1; segment <= path_end;) {
+      const std::size_t end = std::min(input.find('/', segment), path_end);
+      const std::string_view s = input.substr(segment, end - segment);
+      if (is_single_dot_segment(s) || is_double_dot_segment(s)) return false;
+      segment = end + 1;
     }
   }
-  const std::size_t path_end = i;
-  if (i < size && data[i] == '?') i = skip_serialized(kSerializedQueryBytes, data, i + 1, size);
-  const std::size_t query_end = i;
-  if (i < size && data[i] == '#') i = skip_serialized(kSerializedFragmentBytes, data, i + 1, size);
-  // Whatever ended the host, the port or a path segment and is not one of the bytes
-  // above stopped the scan before the end.
-  if (i != size) return false;
 
   // An empty path serializes as "/".
   const std::uint32_t shift = has_path ? 0 : 1;
