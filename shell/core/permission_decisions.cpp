@@ -1,20 +1,11 @@
 #include "shell/core/permission_decisions.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "shell/core/origin.hpp"
 #include "shell/core/json_text.hpp"
-#include "shell/core/platform.hpp"
-#include "shell/core/private_folder.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -39,13 +30,6 @@ constexpr std::array<PermissionKey, 8> kPermissions{{
 // An origin as the file keys it, or "" for an opaque one.
 std::string key_of(std::string_view origin) { return origin_of(origin).value_or(""); }
 
-// A folder that is there is left as it is; a missing one is made private.
-Result<void> make_folders(const std::string& folder) {
-  struct stat info;
-  if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return success();
-  return make_private_folder(folder);
-}
-
 }  // namespace
 
 std::string_view permission_key(PagePermission permission) {
@@ -64,32 +48,101 @@ std::optional<PagePermission> permission_from_key(std::string_view key) {
 
 PermissionDecisions PermissionDecisions::parse(std::string_view text) {
   PermissionDecisions decisions;
-  const auto json = parse_json_text(text);
-  if (!json || !json->is_object()) return decisions;
-  for (const auto& [origin, answers] : json->items()) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return decisions;
+  auto json = parse_json_text(text);
+  if (!json || !json->is_object()) {
+    decisions.damaged_ = true;
+    return decisions;
+  }
+  for (auto& [origin, answers] : json->items()) {
     const std::string key = key_of(origin);
-    if (key.empty() || !answers.is_object()) continue;
-    for (const auto& [name, answer] : answers.items()) {
-      auto permission = permission_from_key(name);
-      if (!permission || !answer.is_string()) continue;
-      const auto& value = answer.get_ref<const std::string&>();
-      if (value == "allow" || value == "deny") {
-        decisions.answers_[key][*permission] = value == "allow";
+    if (key.empty() || !answers.is_object()) {
+      decisions.unknown_entries_[origin] = std::move(answers);
+      continue;
+    }
+    for (auto& [name, answer] : answers.items()) {
+      const auto permission = permission_from_key(name);
+      const std::string* value = answer.is_string() ? answer.get_ptr<const std::string*>() : nullptr;
+      if (permission && value != nullptr && (*value == "allow" || *value == "deny")) {
+        decisions.answers_[key][*permission] = *value == "allow";
+      } else {
+        decisions.unknown_answers_[key][name] = std::move(answer);
       }
     }
   }
   return decisions;
 }
 
-std::string PermissionDecisions::serialize() const {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  for (const auto& [origin, answers] : answers_) {
-    auto& entry = json[origin] = nlohmann::ordered_json::object();
-    for (const auto& [permission, allowed] : answers) {
-      entry[std::string(permission_key(permission))] = allowed ? "allow" : "deny";
-    }
+namespace {
+
+// A JSON string; what a file held is written back whatever its bytes.
+void append_string(std::string& out, std::string_view text) {
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// `value` as dump(2) writes it, moved right by `indent` spaces after its first line.
+void append_value(std::string& out, const nlohmann::json& value, std::size_t indent) {
+  const std::string text =
+      value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string margin(indent, ' ');
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += margin;
   }
-  return json.dump(2) + "\n";
+}
+
+// One "key": value member of an object whose members are `indent` spaces in.
+void open_member(std::string& out, bool& first, std::size_t indent, std::string_view key) {
+  out += first ? "\n" : ",\n";
+  first = false;
+  out.append(indent, ' ');
+  append_string(out, key);
+  out += ": ";
+}
+
+}  // namespace
+
+// Written by hand: an ordered JSON object finds each key it inserts by a linear
+// search, which made every answer cost time in the square of the entries.
+std::string PermissionDecisions::serialize() const {
+  static const std::map<PagePermission, bool> kNoAnswers;
+  std::string out = "{";
+  bool first = true;
+  auto answer = answers_.begin();
+  auto unknown = unknown_answers_.begin();
+  while (answer != answers_.end() || unknown != unknown_answers_.end()) {
+    // The two maps in one pass, in the order of their keys.
+    const bool take_answer =
+        answer != answers_.end() && (unknown == unknown_answers_.end() || answer->first <= unknown->first);
+    const bool take_unknown =
+        unknown != unknown_answers_.end() && (answer == answers_.end() || unknown->first <= answer->first);
+    const std::string& origin = take_answer ? answer->first : unknown->first;
+    const auto& known = take_answer ? answer->second : kNoAnswers;
+    open_member(out, first, 2, origin);
+    out += "{";
+    bool first_answer = true;
+    for (const auto& [permission, allowed] : known) {
+      open_member(out, first_answer, 4, permission_key(permission));
+      out += allowed ? "\"allow\"" : "\"deny\"";
+    }
+    if (take_unknown) {
+      for (const auto& [name, value] : unknown->second.items()) {
+        open_member(out, first_answer, 4, name);
+        append_value(out, value, 4);
+      }
+    }
+    out += first_answer ? "}" : "\n  }";
+    if (take_answer) ++answer;
+    if (take_unknown) ++unknown;
+  }
+  for (const auto& [key, value] : unknown_entries_) {
+    // An origin with answers of its own takes the key.
+    if (answers_.contains(key) || unknown_answers_.contains(key)) continue;
+    open_member(out, first, 2, key);
+    append_value(out, value, 2);
+  }
+  out += first ? "}\n" : "\n}\n";
+  return out;
 }
 
 PermissionAnswer PermissionDecisions::lookup(std::string_view origin,
@@ -112,7 +165,13 @@ void PermissionDecisions::record(std::string_view origin, std::span<const PagePe
                                  bool allowed) {
   const std::string key = key_of(origin);
   if (key.empty()) return;
-  for (PagePermission permission : asked) answers_[key][permission] = allowed;
+  auto unknown = unknown_answers_.find(key);
+  for (PagePermission permission : asked) {
+    answers_[key][permission] = allowed;
+    // This answer replaces whatever a later version had kept under the same name.
+    if (unknown != unknown_answers_.end()) unknown->second.erase(std::string(permission_key(permission)));
+  }
+  if (unknown != unknown_answers_.end() && unknown->second.empty()) unknown_answers_.erase(unknown);
 }
 
 std::vector<std::string> PermissionDecisions::origins(PagePermission permission,
@@ -148,36 +207,6 @@ bool PermissionDecisions::forget(std::string_view origin, PagePermission permiss
   if (entry == answers_.end() || entry->second.erase(permission) == 0) return false;
   if (entry->second.empty()) answers_.erase(entry);
   return true;
-}
-
-Result<void> write_file_atomically(const std::string& path, std::string_view contents) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (auto made = make_folders(folder); !made) return made;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Error{platform::errno_text("cannot write " + path, errno)};
-  const bool written =
-      ::fchmod(fd, 0600) == 0 && platform::write_all(fd, contents) && ::fsync(fd) == 0;
-  const int error = errno;  // of the step that failed
-  ::close(fd);
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int failure = written ? errno : error;
-    ::unlink(temp.c_str());
-    return Error{platform::errno_text("cannot write " + path, failure)};
-  }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return success();
-}
-
-std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace shell

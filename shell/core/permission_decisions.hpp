@@ -4,17 +4,19 @@
 // The file maps an origin to its answers, one per permission:
 //   {"https://app.example": {"notifications": "allow", "camera": "deny"}}
 // The user changes or forgets them in the Site Permissions window; a forgotten
-// answer is asked for again.
+// answer is asked for again. What the file holds that this version does not know
+// (a permission or an answer of a later version, an entry of another shape) is
+// written back as it was.
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/core/result.hpp"
 
 namespace shell {
 
@@ -45,10 +47,16 @@ struct RememberedAnswer {
 
 class PermissionDecisions {
  public:
-  // Reads the file's text. Entries it does not know are dropped; a damaged file
-  // counts as empty, so the user is asked again rather than a page let through.
+  // Reads the file's text. A damaged file (one that is not a JSON object) counts as
+  // empty, so the user is asked again rather than a page let through, and says so in
+  // damaged(); entries it does not know are kept for serialize().
   static PermissionDecisions parse(std::string_view text);
+  // The file's text, in time linear in the entries: origins in order, then each
+  // origin's answers in the order of PagePermission, then what was not understood.
   std::string serialize() const;
+  // The text parsed was not whitespace alone and not a JSON object: whoever writes
+  // the file over it keeps it aside first.
+  bool damaged() const { return damaged_; }
 
   // Allow when every permission asked was allowed, deny when any was denied, else
   // ask.
@@ -68,14 +76,12 @@ class PermissionDecisions {
 
  private:
   std::map<std::string, std::map<PagePermission, bool>, std::less<>> answers_;
+  // Not understood, as they were: an origin's answers of names or values this version
+  // does not know, in the file's order, and top-level entries whose key is no origin
+  // or whose value is no object.
+  std::map<std::string, nlohmann::json, std::less<>> unknown_answers_;
+  std::map<std::string, nlohmann::json, std::less<>> unknown_entries_;
+  bool damaged_ = false;
 };
-
-// Writes `contents` to `path` so that a reader sees either the old file or the new
-// one whole, never a part: a temporary file beside it, flushed to disk, renamed
-// over it. Missing folders are made (mode 0700); the file is private (0600).
-Result<void> write_file_atomically(const std::string& path, std::string_view contents);
-
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path);
 
 }  // namespace shell

@@ -135,6 +135,13 @@ SitePermissionTexts site_permission_texts() {
   };
 }
 
+std::string answers_not_kept_notice(std::string_view why, std::string_view product) {
+  const std::string_view name = product.empty() ? std::string_view(tr("the application")) : product;
+  return fill(tr("Your answer to the site could not be saved (%s). It holds until you quit %s; "
+                 "after that, the site asks again."),
+              {why, name});
+}
+
 PermissionPrompts::PermissionPrompts(PermissionDecisions remembered, Keep keep, std::string product)
     : decisions_(std::move(remembered)), keep_(std::move(keep)), product_(std::move(product)) {}
 
@@ -259,10 +266,17 @@ void PermissionPrompts::forget(std::string_view origin, PagePermission permissio
 }
 
 void PermissionPrompts::keep() const {
-  if (!keep_) return;
-  if (auto kept = keep_(decisions_.serialize()); !kept) {
-    diagnose("the permission answers could not be kept: " + kept.error().message);
+  if (keep_) keep_(decisions_.serialize());
+}
+
+std::optional<std::string> PermissionPrompts::keeping_ended(const Result<void>& outcome) {
+  if (outcome) {
+    told_unkept_ = false;
+    return std::nullopt;
   }
+  diagnose("the permission answers could not be kept: " + outcome.error().message);
+  if (std::exchange(told_unkept_, true)) return std::nullopt;
+  return answers_not_kept_notice(outcome.error().message, product_);
 }
 
 // Requests that waited behind a prompt may have been answered by it.

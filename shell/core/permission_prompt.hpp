@@ -86,13 +86,16 @@ struct SitePermissionTexts {
 };
 SitePermissionTexts site_permission_texts();
 
+// The window's notice when answers cannot be kept; `why` says what failed.
+std::string answers_not_kept_notice(std::string_view why, std::string_view product);
+
 class PermissionPrompts {
  public:
   using RequestId = std::uint64_t;
   using WindowId = std::uint64_t;
-  // Keeps the answers' file text; an error is reported as a diagnostic and the
-  // answers still hold for this run.
-  using Keep = std::function<Result<void>(std::string_view text)>;
+  // Keeps the answers' file text, now or soon; how it went comes back through
+  // keeping_ended().
+  using Keep = std::function<void(std::string text)>;
 
   struct Answer {
     RequestId request;
@@ -142,6 +145,11 @@ class PermissionPrompts {
   // The user forgot a remembered answer: the page is asked again next time.
   void forget(std::string_view origin, PagePermission permission);
 
+  // A text handed to Keep was written, or could not be. A failure is a diagnostic,
+  // and the answers still hold for this run; the first failure, and the first again
+  // after a text was kept, also gives the notice to show the user in the window.
+  std::optional<std::string> keeping_ended(const Result<void>& outcome);
+
  private:
   struct Waiting {
     RequestId id;
@@ -159,6 +167,7 @@ class PermissionPrompts {
   std::string product_;
   std::deque<Waiting> waiting_;  // the front one is being asked while prompting_
   bool prompting_ = false;
+  bool told_unkept_ = false;  // the user knows the answers are not being kept
 };
 
 }  // namespace shell

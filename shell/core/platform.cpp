@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if BRIVANE_PLATFORM_LINUX
@@ -51,9 +52,17 @@ namespace {
 
 // A hard link cannot replace anything: link(2) fails with EEXIST when the name is taken.
 int link_then_unlink(const char* from, const char* to) {
-  if (::link(from, to) != 0) return errno;
-  ::unlink(from);
-  return 0;
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  const int error = errno;
+  // A folder has no second name: it is renamed once nothing is at `to` (a folder made
+  // there in between would be replaced only when empty).
+  struct stat info;
+  if (error != EPERM || ::lstat(from, &info) != 0 || !S_ISDIR(info.st_mode)) return error;
+  if (::lstat(to, &info) == 0) return EEXIST;
+  return ::rename(from, to) == 0 ? 0 : errno;
 }
 
 }  // namespace

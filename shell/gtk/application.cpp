@@ -216,6 +216,11 @@ class GtkApp final : public Runtime {
     });
   }
 
+  // In every window: there is one, and what it says concerns the whole application.
+  void show_notice(const std::string& text) {
+    for (const auto& window : windows_) window->show_notice(text);
+  }
+
   WebWindow* window_labelled(std::string_view label) const {
     for (const auto& w : windows_) {
       if (w->label() == label) return w.get();
@@ -330,8 +335,9 @@ class GtkApp final : public Runtime {
           launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
-    permissions_ =
-        std::make_unique<PagePermissions>(web_context_.get(), decisions.get(), own_origin, shown);
+    permissions_ = std::make_unique<PagePermissions>(
+        web_context_.get(), decisions.get(), dispatcher(), own_origin, shown,
+        [this](const std::string& notice) { show_notice(notice); });
     notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin, shown);
 
     // The default menu is installed here, before any window exists.

@@ -12,6 +12,8 @@ PageComforts::PageComforts(GtkApplicationWindow* window, WebKitWebView* view,
                                                setup.actions.open_externally);
   full_screen_ = std::make_unique<FullScreen>(window, GTK_OVERLAY(overlay), view);
   find_bar_ = std::make_unique<FindBar>(GTK_WINDOW(window), view);
+  notice_ = std::make_unique<NoticeBar>();
+  gtk_box_pack_start(GTK_BOX(box_), notice_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), other_site_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), find_bar_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), overlay, TRUE, TRUE, 0);

@@ -14,6 +14,7 @@
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/full_screen.hpp"
 #include "shell/gtk/link_target.hpp"
+#include "shell/gtk/notice_bar.hpp"
 #include "shell/gtk/other_site_bar.hpp"
 
 namespace shell::gtk {
@@ -27,8 +28,8 @@ struct ComfortSetup {
 
 class PageComforts {
  public:
-  // Takes the floating `view` into the container: a box with the other-site bar at
-  // the top, the find bar under it and then an overlay of the view, the link-target
+  // Takes the floating `view` into the container: a box with the notice bar and the
+  // other-site bar at the top, the find bar under it and then an overlay of the view, the link-target
   // bubble and the full-screen hint. The find and full-screen actions go on `window`.
   PageComforts(GtkApplicationWindow* window, WebKitWebView* view, const ComfortSetup& setup);
   PageComforts(const PageComforts&) = delete;
@@ -37,11 +38,15 @@ class PageComforts {
   // Floating until added to the window.
   GtkWidget* container() const { return box_; }
 
+  // Tells the user something over the page, until closed or replaced.
+  void show_notice(const std::string& text) { notice_->show(text); }
+
   // Packs a bar (the downloads) below the page, at the height it asks for.
   void add_below(GtkWidget* bar) { gtk_box_pack_end(GTK_BOX(box_), bar, FALSE, FALSE, 0); }
 
  private:
   GtkWidget* box_;
+  std::unique_ptr<NoticeBar> notice_;
   std::unique_ptr<OtherSiteBar> other_site_;
   std::unique_ptr<LinkTargetBubble> link_target_;
   std::unique_ptr<PageContextMenu> context_menu_;

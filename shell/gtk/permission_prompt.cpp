@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/core/stored_file.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 #include "shell/linux/linux_menu.hpp"
 
@@ -63,15 +64,23 @@ PromptAnswer answer_of(gint response) {
   return PromptAnswer::kDismissed;
 }
 
-PermissionPrompts::Keep keep_in(std::string store) {
-  return [store = std::move(store)](std::string_view text) {
-    return write_file_atomically(store, text);
-  };
-}
-
-PermissionDecisions remembered_in(const std::string& store) {
-  auto text = read_whole_file(store);
-  return text ? PermissionDecisions::parse(*text) : PermissionDecisions();
+// What the store holds. Anything but a readable regular file is no answers, said in
+// one line; a damaged file is kept aside before the first answer is written over it.
+PermissionDecisions remembered_in(FileWriter& store) {
+  auto text = read_stored_file(store.path());
+  if (!text) {
+    g_printerr("%s; no permission answers are remembered from it\n", text.error().message.c_str());
+    return PermissionDecisions();
+  }
+  if (!text.value()) return PermissionDecisions();
+  PermissionDecisions decisions = PermissionDecisions::parse(*text.value());
+  if (decisions.damaged()) {
+    g_printerr("%s is damaged: no permission answers are remembered from it, and it is kept "
+               "aside before an answer is stored\n",
+               store.path().c_str());
+    store.keep_aside_first();
+  }
+  return decisions;
 }
 
 }  // namespace
@@ -82,10 +91,14 @@ void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
 }
 
 PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
-                                 ViewOwnOrigin own_origin, ViewShownDocument shown)
+                                 std::shared_ptr<MainDispatcher> main, ViewOwnOrigin own_origin,
+                                 ViewShownDocument shown, TellUser tell_user)
     : own_origin_(std::move(own_origin)),
       shown_document_(std::move(shown)),
-      prompts_(remembered_in(store), keep_in(store),
+      tell_user_(std::move(tell_user)),
+      store_(std::move(store), std::move(main),
+             [this](const FileWriter::Outcome& outcome) { kept(outcome); }),
+      prompts_(remembered_in(store_), [this](std::string text) { store_.write(std::move(text)); },
                g_get_application_name() != nullptr ? g_get_application_name() : ""),
       initialize_notifications_(connect_signal(context, "initialize-notification-permissions",
                                                &on_initialize_notifications, this)) {}
@@ -160,6 +173,16 @@ void PagePermissions::on_prompt_response(GtkDialog*, gint response, PagePermissi
   self->prompt_.reset();
   self->carry_out(self->prompts_.answered(answer_of(response)));
   if (self->site_permissions_) self->site_permissions_->refresh();
+}
+
+void PagePermissions::kept(const FileWriter::Outcome& outcome) {
+  if (outcome.kept_aside) {
+    g_printerr("%s was damaged and is kept as %s\n", store_.path().c_str(),
+               outcome.kept_aside->c_str());
+  }
+  if (auto notice = prompts_.keeping_ended(outcome.written); notice && tell_user_) {
+    tell_user_(*notice);
+  }
 }
 
 void PagePermissions::offer_site_permissions(GtkApplication* app) {

@@ -6,12 +6,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "shell/core/permission_prompt.hpp"
+#include "shell/core/stored_file.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/attached_views.hpp"
 #include "shell/gtk/site_permissions.hpp"
@@ -20,9 +22,12 @@ namespace shell::gtk {
 
 class PagePermissions {
  public:
-  // `store` is the file the answers are kept in.
-  PagePermissions(WebKitWebContext* context, std::string store, ViewOwnOrigin own_origin,
-                  ViewShownDocument shown);
+  // Shows the user a notice in the application's window.
+  using TellUser = std::function<void(const std::string& notice)>;
+  // `store` is the file the answers are kept in, written off the main thread.
+  PagePermissions(WebKitWebContext* context, std::string store,
+                  std::shared_ptr<MainDispatcher> main, ViewOwnOrigin own_origin,
+                  ViewShownDocument shown, TellUser tell_user);
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
@@ -55,10 +60,13 @@ class PagePermissions {
   static void on_site_permissions(GSimpleAction* action, GVariant*, PagePermissions* self);
 
   void carry_out(PermissionPrompts::Steps steps);
+  void kept(const FileWriter::Outcome& outcome);
   void show_prompt(const PermissionPrompts::Prompt& prompt);
 
   ViewOwnOrigin own_origin_;
   ViewShownDocument shown_document_;
+  TellUser tell_user_;
+  FileWriter store_;  // before prompts_, which reads it first
   PermissionPrompts prompts_;
   // Requests not answered yet; one dropped unanswered is refused by WebKit.
   std::map<RequestId, glib::GObjectPtr<WebKitPermissionRequest>> requests_;

@@ -65,6 +65,10 @@ class WebWindow final : public WindowTarget {
   void present();
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
+  // Tells the user something in the window, over the page.
+  void show_notice(const std::string& text) {
+    if (comforts_ && window_ != nullptr) comforts_->show_notice(text);
+  }
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

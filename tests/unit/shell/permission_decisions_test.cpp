@@ -43,7 +43,7 @@ TEST(PermissionDecisions, AskedUntilAnsweredThenRememberedPerPermissionAndOrigin
   EXPECT_EQ(d.serialize().find("data:"), std::string::npos);
 }
 
-TEST(PermissionDecisions, TheFileRoundTripsAndUnknownOrDamagedEntriesAreDropped) {
+TEST(PermissionDecisions, TheFileRoundTripsAndKeepsWhatItDoesNotKnow) {
   PermissionDecisions d;
   const std::vector<P> notifications{P::kNotifications};
   const std::vector<P> location{P::kGeolocation};
@@ -68,43 +68,67 @@ TEST(PermissionDecisions, TheFileRoundTripsAndUnknownOrDamagedEntriesAreDropped)
   const struct {
     const char* text;
     const char* kept;  // what serialize() gives back, compactly compared
+    bool damaged;      // kept aside before it is written over
   } cases[] = {
-      {"", "{}"},
-      {"{\"http://127.0.0.1:47380\": {\"camera\": \"allow\"", "{}"},  // cut short
-      {"[1, 2]", "{}"},
+      {"", "{}", false},
+      {" \n", "{}", false},
+      {"{\"http://127.0.0.1:47380\": {\"camera\": \"allow\"", "{}", true},  // cut short
+      {"[1, 2]", "{}", true},
+      {"\x89PNG\r\n\x1a\n", "{}", true},
+      // Names and values of a later version, and entries of another shape, are written
+      // back as they were.
       {"{\"http://127.0.0.1:47380\": {\"camera\": \"yes\", \"teleport\": \"allow\", "
-       "\"microphone\": \"deny\"}}",
-       "{\"http://127.0.0.1:47380\":{\"microphone\":\"deny\"}}"},
+       "\"microphone\": \"deny\", \"midi\": {\"sysex\": true}}, \"version\": 2, "
+       "\"notes\": [\"x\"], \"http://a.example\": \"allow\"}",
+       "{\"http://127.0.0.1:47380\":{\"camera\":\"yes\",\"microphone\":\"deny\",\"midi\":{"
+       "\"sysex\":true},\"teleport\":\"allow\"},\"http://a.example\":\"allow\",\"notes\":[\"x\"],"
+       "\"version\":2}",
+       false},
       {"{\"data:x\": {\"camera\": \"allow\"}, \"HTTP://127.0.0.1:47380/\": {\"camera\": "
        "\"allow\"}}",
-       "{\"http://127.0.0.1:47380\":{\"camera\":\"allow\"}}"},
+       "{\"data:x\":{\"camera\":\"allow\"},\"http://127.0.0.1:47380\":{\"camera\":\"allow\"}}",
+       false},
   };
   for (const auto& c : cases) {
-    auto round = nlohmann_compact(PermissionDecisions::parse(c.text).serialize());
-    EXPECT_EQ(round, c.kept) << c.text;
+    const auto parsed = PermissionDecisions::parse(c.text);
+    EXPECT_EQ(nlohmann_compact(parsed.serialize()), c.kept) << c.text;
+    EXPECT_EQ(parsed.damaged(), c.damaged) << c.text;
   }
 }
 
-TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
-  std::string pattern = (fs::temp_directory_path() / "atomic-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
-  const std::string path = (root / "made" / "folders" / "permissions.json").string();
-  ASSERT_TRUE(write_file_atomically(path, "first version, longer than the second"));
-  ASSERT_TRUE(write_file_atomically(path, "second"));
-  EXPECT_EQ(read_whole_file(path).value_or(""), "second");
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  int entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(root / "made" / "folders"))
-    ++entries;
-  EXPECT_EQ(entries, 1);
-  // A folder where the file should be: an error, and the folder untouched.
-  fs::create_directories(root / "taken");
-  EXPECT_FALSE(write_file_atomically((root / "taken").string(), "x"));
-  EXPECT_TRUE(fs::is_directory(root / "taken"));
-  EXPECT_FALSE(read_whole_file((root / "absent").string()));
-  fs::remove_all(root);
+TEST(PermissionDecisions, AnAnswerReplacesALaterVersionsValueAndKeepsTheRest) {
+  auto d = PermissionDecisions::parse(
+      "{\"http://127.0.0.1:47380\": {\"camera\": \"ask-every-time\", \"midi\": \"allow\"},"
+      " \"future\": {\"x\": 1}}");
+  const std::vector<P> camera{P::kCamera};
+  EXPECT_EQ(d.lookup(kOwn, camera), PermissionAnswer::kAsk);
+  d.record(kOwn, camera, false);
+  EXPECT_EQ(d.serialize(),
+            "{\n"
+            "  \"http://127.0.0.1:47380\": {\n"
+            "    \"camera\": \"deny\",\n"
+            "    \"midi\": \"allow\"\n"
+            "  },\n"
+            "  \"future\": {\n"
+            "    \"x\": 1\n"
+            "  }\n"
+            "}\n");
+  // Forgetting the last known answer leaves what was not understood.
+  EXPECT_TRUE(d.forget(kOwn, P::kCamera));
+  EXPECT_EQ(nlohmann_compact(d.serialize()),
+            "{\"future\":{\"x\":1},\"http://127.0.0.1:47380\":{\"midi\":\"allow\"}}");
+  EXPECT_EQ(PermissionDecisions().serialize(), "{}\n");
+}
+
+TEST(PermissionDecisions, ManyEntriesRoundTrip) {
+  PermissionDecisions d;
+  const std::vector<P> notifications{P::kNotifications};
+  for (int i = 0; i < 2000; ++i) {
+    d.record("https://site" + std::to_string(i) + ".example", notifications, i % 2 == 0);
+  }
+  const std::string text = d.serialize();
+  EXPECT_EQ(nlohmann::json::parse(text).size(), 2000u);
+  EXPECT_EQ(PermissionDecisions::parse(text).serialize(), text);
 }
 
 }  // namespace

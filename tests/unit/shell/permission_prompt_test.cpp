@@ -34,11 +34,7 @@ class Prompts {
   explicit Prompts(std::string_view remembered = "{}")
       : prompts_(
             PermissionDecisions::parse(remembered),
-            [this](std::string_view text) -> Result<void> {
-              if (keep_fails) return Error{"disk full"};
-              kept.emplace_back(text);
-              return success();
-            },
+            [this](std::string text) { kept.push_back(std::move(text)); },
             "Brivane") {}
   Prompts(const Prompts&) = delete;
 
@@ -51,7 +47,6 @@ class Prompts {
   PermissionPrompts* operator->() { return &prompts_; }
 
   std::vector<std::string> kept;
-  bool keep_fails = false;
 
  private:
   PermissionPrompts prompts_;
@@ -214,17 +209,35 @@ TEST(PermissionPrompts, AnAnswerWithoutAPromptChangesNothing) {
   expect_answers(prompts.ask(2, kNotifications), {{2, false}});
 }
 
-TEST(PermissionPrompts, AnAnswerThatCannotBeKeptIsReportedAndHoldsForThisRun) {
+TEST(PermissionPrompts, AnAnswerThatCannotBeKeptIsToldOnceAndHoldsForThisRun) {
   std::vector<std::string> diagnostics;
   set_diagnostic_sink([&](std::string_view message) { diagnostics.emplace_back(message); });
   Prompts prompts;
-  prompts.keep_fails = true;
   expect_prompt(prompts.ask(1, kGeolocation), 1, 1);
   expect_answers(prompts->answered(PromptAnswer::kAllow), {{1, true}});
+  ASSERT_EQ(prompts.kept.size(), 1u);
+  const Error full{"cannot write permissions.json: No space left on device"};
+  // Told once for a run of failures, again after a success, never for a success.
+  const struct {
+    bool written;
+    bool told;
+  } outcomes[] = {{false, true}, {false, false}, {false, false}, {true, false},
+                  {true, false}, {false, true},  {false, false}};
+  for (std::size_t i = 0; i < std::size(outcomes); ++i) {
+    const auto notice =
+        prompts->keeping_ended(outcomes[i].written ? Result<void>() : Result<void>(full));
+    EXPECT_EQ(notice.has_value(), outcomes[i].told) << i;
+    if (notice) {
+      EXPECT_NE(notice->find("No space left on device"), std::string::npos) << *notice;
+      EXPECT_NE(notice->find("until you quit Brivane"), std::string::npos) << *notice;
+    }
+  }
   set_diagnostic_sink(nullptr);
-  ASSERT_EQ(diagnostics.size(), 1u);
-  EXPECT_NE(diagnostics[0].find("disk full"), std::string::npos) << diagnostics[0];
+  // Each failure leaves a diagnostic, naming why but not the site.
+  ASSERT_EQ(diagnostics.size(), 5u);
+  EXPECT_NE(diagnostics[0].find("No space left"), std::string::npos) << diagnostics[0];
   EXPECT_EQ(diagnostics[0].find("127.0.0.1"), std::string::npos) << diagnostics[0];
+  // The answer holds for this run.
   expect_answers(prompts.ask(2, kGeolocation), {{2, true}});
 }
 

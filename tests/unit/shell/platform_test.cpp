@@ -84,6 +84,17 @@ TEST_F(Folder, AMoveNeverReplacesWhatIsThere) {
   const std::string absent = (root_ / "absent").string();
   const std::string to = (root_ / "to").string();
   EXPECT_EQ(platform::move_no_replace(absent.c_str(), to.c_str()), ENOENT);
+
+  // A folder moves too, and never over what is there.
+  const std::string folder = (root_ / "store").string();
+  fs::create_directory(folder);
+  write("store/inside", "kept");
+  write("taken", "old");
+  EXPECT_EQ(platform::move_no_replace(folder.c_str(), (root_ / "taken").c_str()), EEXIST);
+  EXPECT_EQ(read((root_ / "taken").string()), "old");
+  EXPECT_EQ(platform::move_no_replace(folder.c_str(), to.c_str()), 0);
+  EXPECT_EQ(read((root_ / "to" / "inside").string()), "kept");
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(Folder, WriteAllWritesEverythingOrSaysWhy) {

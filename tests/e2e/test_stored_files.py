@@ -1,0 +1,164 @@
+"""What the application keeps on disk when what is there is damaged or of the wrong
+kind: the permission answers' file as a folder, a FIFO, random bytes or a file of a
+later version, and an answer that cannot be written. The window still comes up, no
+answer already kept is lost, and the user is told what could not be kept."""
+
+import json
+import os
+import subprocess
+
+import pytest
+
+from harness import wait_until
+from test_permission_prompts import answer_prompt, asking_page, click_ask
+
+OWN = "http://127.0.0.1:47380"
+
+
+def store(home):
+    return home.app_data / "permissions.json"
+
+
+def kept_aside(home) -> list:
+    return sorted(home.app_data.glob("permissions.json.damaged-*"))
+
+
+def allow_notifications(app, standin, desktop):
+    """The page asks for notifications and the user allows them."""
+    click_ask(app, standin)
+    answer_prompt(desktop, "alt+a")
+    assert standin.wait_for("/answer").param("result") == "granted"
+
+
+def notices(app) -> list[str]:
+    return [text for window, role, text in app.shown_text(native=True)
+            if window == "Brivane" and "could not be saved" in text]
+
+
+@pytest.mark.parametrize("kind", ["folder", "fifo"])
+def test_a_folder_or_fifo_as_the_answers_file_still_gives_a_window_and_the_answer_holds(
+        kind, standin, services, desktop, home, launch):
+    home.app_data.mkdir(parents=True)
+    if kind == "folder":
+        store(home).mkdir()
+        (store(home) / "inside").write_text("the user's")
+    else:
+        os.mkfifo(store(home))
+    standin.route("/", asking_page("root", "notifications"))
+    app = launch()
+
+    # One line names the file and says what is there.
+    lines = [line for line in app.stderr().splitlines() if str(store(home)) in line]
+    assert len(lines) == 1, app.stderr()
+    assert ("a folder" if kind == "folder" else "a FIFO") in lines[0]
+
+    allow_notifications(app, standin, desktop)
+    if kind == "folder":
+        # The answer holds for the page, and the user is told, in the window, that it
+        # could not be kept; what the folder holds stays.
+        (notice,) = wait_until(lambda: notices(app), 30,
+                               "the notice that the answer was not kept")
+        assert "Brivane" in notice
+        assert (store(home) / "inside").read_text() == "the user's"
+    else:
+        # A FIFO holds nothing to lose: the answers' file takes its place.
+        wait_until(lambda: store(home).is_file(), 30, "the answer to be stored")
+        assert json.loads(store(home).read_text()) == {OWN: {"notifications": "allow"}}
+        assert notices(app) == []
+    app.close()
+    assert app.wait_exit() == 0
+
+
+DAMAGED = {
+    "random bytes": bytes(range(256)) * 8,
+    "cut mid-entry": b'{"http://127.0.0.1:47380": {"camera": "allow", "geoloc',
+    "a top-level array": b'[{"http://127.0.0.1:47380": {"camera": "allow"}}]',
+}
+
+
+@pytest.mark.parametrize("damage", sorted(DAMAGED))
+def test_a_damaged_file_is_kept_aside_and_the_new_answer_is_stored(
+        damage, standin, services, desktop, home, launch):
+    home.app_data.mkdir(parents=True)
+    store(home).write_bytes(DAMAGED[damage])
+    standin.route("/", asking_page("root", "notifications"))
+    app = launch()
+    assert str(store(home)) in app.stderr()
+
+    allow_notifications(app, standin, desktop)
+    wait_until(lambda: store(home).exists() and kept_aside(home), 30, "the answer to be stored")
+    assert json.loads(store(home).read_text()) == {OWN: {"notifications": "allow"}}
+    (aside,) = kept_aside(home)
+    assert aside.read_bytes() == DAMAGED[damage]
+    # The next answer writes over the new file only: the damaged one stays as it is.
+    app.close()
+    assert app.wait_exit() == 0
+    assert kept_aside(home) == [aside] and aside.read_bytes() == DAMAGED[damage]
+
+
+def test_entries_of_a_later_version_are_written_back_as_they_were(
+        standin, services, desktop, home, launch):
+    later = {
+        OWN: {"camera": "allow", "midi": "allow", "geolocation": {"precise": False}},
+        "https://app.example": {"notifications": "ask-every-time"},
+        "format": 3,
+    }
+    home.app_data.mkdir(parents=True)
+    store(home).write_text(json.dumps(later))
+    standin.route("/", asking_page("root", "notifications"))
+    app = launch()
+
+    allow_notifications(app, standin, desktop)
+    expected = dict(later)
+    expected[OWN] = dict(later[OWN], notifications="allow")
+    wait_until(lambda: json.loads(store(home).read_text()) == expected, 30,
+               "the answer to be stored beside what the file held")
+    assert kept_aside(home) == []
+
+
+@pytest.fixture
+def full_folder(home):
+    """The answers' folder on a file system with no room left (a tiny tmpfs, which
+    needs root in the tests' own mount namespace)."""
+    if os.geteuid() != 0:
+        pytest.skip("mounting a full file system needs root")
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    mounted = []
+
+    def fill():
+        folder = home.app_data
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", str(folder)],
+                       check=True)
+        mounted.append(folder)
+        try:
+            with open(folder / "filler", "wb") as f:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+        except OSError:
+            pass  # full
+    yield fill
+    for folder in mounted:
+        subprocess.run(["umount", "-l", str(folder)], check=False)
+
+
+def test_an_answer_that_cannot_be_written_is_told_once_in_the_window(
+        standin, services, desktop, home, launch, full_folder):
+    standin.route("/", asking_page("root", "notifications"))
+    app = launch()
+    standin.wait_for(lambda r: r.path == "/ready")
+    # The disk fills up once the application has started.
+    full_folder()
+
+    allow_notifications(app, standin, desktop)
+    (notice,) = wait_until(lambda: notices(app), 30, "the notice that the answer was not kept")
+    assert "No space left on device" in notice
+    assert not store(home).exists()
+    # The page keeps its permission for this run.
+    standin.clear()
+    app.key("ctrl+r")
+    click_ask(app, standin)
+    assert standin.wait_for("/answer").param("result") == "granted"
+    assert len(notices(app)) == 1
+    app.close()
+    assert app.wait_exit() == 0
