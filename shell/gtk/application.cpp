@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "shell/core/builder.hpp"
+#include "shell/core/cookie_store.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/diagnostics.hpp"
 #include "shell/core/languages.hpp"
@@ -289,6 +291,10 @@ class GtkApp final : public Runtime {
     languages.push_back(nullptr);
     webkit_web_context_set_preferred_languages(web_context_.get(), languages.data());
     const GCharPtr cookies(g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr));
+    // Before the engine opens it: a damaged store would keep no cookie ever again.
+    if (auto told = look_after_cookie_store(cookies.get(), std::time(nullptr))) {
+      g_printerr("%s\n", told->c_str());
+    }
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

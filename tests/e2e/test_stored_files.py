@@ -5,11 +5,12 @@ answer already kept is lost, and the user is told what could not be kept."""
 
 import json
 import os
+import sqlite3
 import subprocess
 
 import pytest
 
-from harness import wait_until
+from harness import Response, flag_page, wait_until
 from test_permission_prompts import answer_prompt, asking_page, click_ask
 
 OWN = "http://127.0.0.1:47380"
@@ -160,5 +161,57 @@ def test_an_answer_that_cannot_be_written_is_told_once_in_the_window(
     click_ask(app, standin)
     assert standin.wait_for("/answer").param("result") == "granted"
     assert len(notices(app)) == 1
+    app.close()
+    assert app.wait_exit() == 0
+
+
+def _cut_short(path):
+    """A store of many cookies, cut in the middle as by a full disk or a crash."""
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT)")
+        db.executemany("INSERT INTO moz_cookies (name, value) VALUES (?, ?)",
+                       ((f"c{i}", os.urandom(40).hex()) for i in range(3000)))
+    whole = path.read_bytes()
+    path.write_bytes(whole[:len(whole) // 2 + 100])
+
+
+COOKIE_DAMAGE = {
+    "random bytes": lambda path: path.write_bytes(os.urandom(64 * 1024)),
+    "cut short": _cut_short,
+    "a folder": lambda path: (path.mkdir(), (path / "inside").write_text("x")),
+}
+
+
+@pytest.mark.parametrize("damage", sorted(COOKIE_DAMAGE))
+def test_a_sign_in_cookie_set_after_the_cookie_store_was_damaged_comes_back_at_the_next_start(
+        damage, standin, home, launch):
+    cookies = home.app_data / "cookies.sqlite"
+    home.app_data.mkdir(parents=True)
+    COOKIE_DAMAGE[damage](cookies)
+    before = sorted(p.name for p in cookies.iterdir()) if cookies.is_dir() else cookies.read_bytes()
+
+    def page(req):
+        response = Response(200, flag_page("root"))
+        if "session" not in req.cookies:
+            response.set_cookie("session", "signed-in", max_age=86400, http_only=True)
+        return response
+    standin.route("/", page)
+    app = launch()
+    standin.wait_report("root")
+    (aside,) = home.app_data.glob("cookies.sqlite.damaged-*")
+    kept = sorted(p.name for p in aside.iterdir()) if aside.is_dir() else aside.read_bytes()
+    assert kept == before
+    lines = [line for line in app.stderr().splitlines() if "cookie store" in line]
+    assert len(lines) == 1 and aside.name in lines[0], app.stderr()
+    app.close()
+    assert app.wait_exit() == 0
+
+    standin.clear()
+    app = launch()
+    first = standin.wait_for("/")
+    assert first.cookies.get("session") == "signed-in"
+    # A sound store is left as it is, and nothing more is said.
+    assert "cookie store" not in app.stderr()
+    assert list(home.app_data.glob("cookies.sqlite.damaged-*")) == [aside]
     app.close()
     assert app.wait_exit() == 0
