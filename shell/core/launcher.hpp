@@ -19,7 +19,8 @@ class Launcher {
 
   virtual ~Launcher() = default;
 
-  // Main thread. Asks the default handler of `uri` to open it, without waiting.
+  // Main thread. Asks the default handler of `uri` to open it, without waiting; a
+  // mail link goes as mail_link_without_attachments makes it.
   virtual void open_uri(const std::string& uri, Done done) = 0;
 
   // Main thread. Shows the file at the absolute `path` selected in the file manager,
@@ -30,5 +31,11 @@ class Launcher {
   // `application_id` (its reverse-domain id).
   virtual bool handles_scheme(std::string_view scheme, std::string_view application_id) = 0;
 };
+
+// A mailto: link without the query parameters that ask the mail program to attach
+// files (`attach`, `attachment`, in any case, percent-encoded or not): common mail
+// programs honour them, and a page must not mail the user's files away. Every other
+// part of the link is kept as it is; any other link is returned unchanged.
+std::string mail_link_without_attachments(std::string_view uri);
 
 }  // namespace shell

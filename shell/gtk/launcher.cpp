@@ -78,7 +78,9 @@ void got_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void GioLauncher::open_uri(const std::string& uri, Done done) { launch(uri, std::move(done)); }
+void GioLauncher::open_uri(const std::string& uri, Done done) {
+  launch(mail_link_without_attachments(uri), std::move(done));
+}
 
 void GioLauncher::reveal_file(const std::string& path, Done done) {
   const glib::GCharPtr file_uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));

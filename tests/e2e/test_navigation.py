@@ -515,3 +515,22 @@ def test_one_click_launches_one_program_whatever_it_asks_for(standin, browser, p
     # The links followed get the engine's early connection (see outside_requests),
     # and no request.
     assert [r for r in proxy.seen() if r.method != "CONNECT"] == []
+
+
+# A mail link that asks the mail program to attach the user's files reaches it
+# without those parameters, and with everything else it had.
+ATTACHING = ("mailto:someone@example.org?attach=/etc/passwd&subject=Hello%20there"
+             "&Attachment=%2Fhome&%61ttach=~/.ssh/id_rsa&body=x")
+WITHOUT_ATTACHMENTS = "mailto:someone@example.org?subject=Hello%20there&body=x"
+
+
+def test_a_clicked_mail_link_reaches_the_mail_program_without_attachments(
+        standin, browser, proxy, start):
+    standin.route("/", page("root", body=f'''
+<a style="{FULL_WINDOW_LINK}" href="{ATTACHING}">mail</a>''', script=""))
+    app = start()
+    standin.wait_report("root")
+    click_with(app, *CLICK_AT)
+    assert browser.wait_for_url(lambda u: u.startswith("mailto:")) == WITHOUT_ATTACHMENTS
+    settle_browser(browser)
+    assert browser.urls() == [WITHOUT_ATTACHMENTS]
