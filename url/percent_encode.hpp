@@ -58,6 +58,21 @@ inline void append_percent_encoded_byte(std::string& out, unsigned char b) {
   out.append(escape, 3);
 }
 
+// Appends data[begin, end) percent-encoded, every byte of it.
+inline void append_percent_encoded_bytes(std::string& out, const char* data, std::size_t begin,
+                                         std::size_t end) {
+  const std::size_t at = out.size();
+  out.resize(at + 3 * (end - begin));
+  char* to = out.data() + at;
+  for (std::size_t i = begin; i < end; ++i) {
+    const auto b = static_cast<unsigned char>(data[i]);
+    to[0] = '%';
+    to[1] = kUpperHexDigits[b >> 4];
+    to[2] = kUpperHexDigits[b & 0x0F];
+    to += 3;
+  }
+}
+
 // Appends `input` to `out`, each byte of `set` written as "%" and two upper-case hex
 // digits. Runs of bytes outside the set are copied in one go.
 inline void percent_encode(std::string& out, std::string_view input, const ByteSet& set) {
@@ -84,14 +99,26 @@ std::size_t percent_encode_until(std::string& out, std::string_view input, std::
   const std::size_t size = input.size();
   std::size_t run = from;
   std::size_t i = from;
-  for (; i < size; ++i) {
+  while (i < size) {
     const auto b = static_cast<unsigned char>(data[i]);
-    if (!scan.contains(b)) continue;
+    if (!scan.contains(b)) {
+      ++i;
+      continue;
+    }
     if (stops(b)) break;
-    if (!set.contains(b)) continue;
+    if (!set.contains(b)) {
+      ++i;
+      continue;
+    }
+    // A run of bytes to encode (the bytes of a UTF-8 sequence, say) is written at once.
+    std::size_t end = i + 1;
+    while (end < size && set.contains(static_cast<unsigned char>(data[end])) &&
+           !stops(static_cast<unsigned char>(data[end]))) {
+      ++end;
+    }
     out.append(data + run, i - run);
-    append_percent_encoded_byte(out, b);
-    run = i + 1;
+    append_percent_encoded_bytes(out, data, i, end);
+    run = i = end;
   }
   out.append(data + run, i - run);
   return i;

@@ -257,27 +257,25 @@ std::string_view Parser::prepare(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   bool tab_or_newline = false;
-  bool non_ascii = false;
+  std::size_t first_non_ascii = std::string_view::npos;
   const char* const data = input.data();
   const std::size_t size = input.size();
+  const auto look_at = [&](std::size_t k) {
+    tab_or_newline = tab_or_newline || is_tab_or_newline(data[k]);
+    if (static_cast<unsigned char>(data[k]) >= 0x80 && first_non_ascii == std::string_view::npos) {
+      first_non_ascii = k;
+    }
+  };
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
     if (!word_may_need_preparing(word)) continue;
-    for (std::size_t k = i; k < i + 8; ++k) {
-      tab_or_newline = tab_or_newline || is_tab_or_newline(data[k]);
-      non_ascii = non_ascii || static_cast<unsigned char>(data[k]) >= 0x80;
-    }
+    for (std::size_t k = i; k < i + 8; ++k) look_at(k);
   }
-  for (; i < size; ++i) {
-    tab_or_newline = tab_or_newline || is_tab_or_newline(data[i]);
-    non_ascii = non_ascii || static_cast<unsigned char>(data[i]) >= 0x80;
-  }
-  // The parser works on scalar values: the bytes are read as the Encoding Standard's
-  // UTF-8 decoder reads them before the URL parser sees them, so a tab or newline
-  // inside a broken sequence ends it rather than being skipped over.
-  if (non_ascii && !is_valid_utf8(input)) {
+  for (; i < size; ++i) look_at(i);
+  if (first_non_ascii != std::string_view::npos &&
+      !is_valid_utf8(input.substr(first_non_ascii))) {
     cleaned_ = utf8_decode_lossy(input);
     input = cleaned_;
   }
