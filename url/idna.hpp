@@ -10,4 +10,8 @@ namespace url::detail {
 // host parser uses it. Returns false on failure.
 bool domain_to_ascii(std::string_view domain, std::string& out);
 
+// Replaces `text` by its NFC form under the character data of the library's Unicode
+// version. Exposed for its tests.
+void to_nfc(std::u32string& text);
+
 }  // namespace url::detail

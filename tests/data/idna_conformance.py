@@ -3,10 +3,13 @@
 conformance data (IdnaTestV2.txt) that still hold for the mapping table the URL
 library uses, as host cases in the form of toascii.json.
 
-  idna_conformance.py IdnaTestV2.txt IdnaMappingTable.txt url-table.json > out.json
+  idna_conformance.py IdnaTestV2.txt IdnaMappingTable.txt url-table.json \
+      [IdnaTestV2.json] > out.json
 
 IdnaMappingTable.txt is the one of the test data's own Unicode version; url-table.json
-is url/data/idna_mapping_<version>.json. A row is kept only when:
+is url/data/idna_mapping_<version>.json. IdnaTestV2.json, when given, holds the
+conformance cases of the table's own version (tests/data/IdnaTestV2.json); the rows
+whose source it has are left to it. A row is kept only when:
 
   - every code point of its source and of its expected Unicode form has the same
     status and mapping in both versions (so the expectation is still the right one);
@@ -97,8 +100,9 @@ def punycode_labels(text):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: idna_conformance.py IdnaTestV2.txt IdnaMappingTable.txt url-table.json")
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: idna_conformance.py IdnaTestV2.txt IdnaMappingTable.txt url-table.json"
+                 " [IdnaTestV2.json]")
     tests_text = Path(sys.argv[1]).read_text(encoding="utf-8")
     old_text = Path(sys.argv[2]).read_text(encoding="utf-8")
     old = table_of_text(old_text)
@@ -109,6 +113,10 @@ def main():
     cases = [f"UTS #46 conformance data {version} (IdnaTestV2.txt), the rows that hold "
              f"for the URL library's table; written by tests/data/idna_conformance.py"]
     seen = set()
+    if len(sys.argv) == 5:
+        current = json.loads(Path(sys.argv[4]).read_text(encoding="utf-8"))
+        seen = {case["input"] for case in current if isinstance(case, dict)}
+        cases[0] += "; the rows of IdnaTestV2.json left out"
     for line in tests_text.splitlines():
         body = line.split("#", 1)[0]
         if not body.strip():

@@ -1,6 +1,7 @@
 # Fails when url/idna_table.inc is not what idna_table_gen makes of the mapping table
-# it names. Run by ctest with GENERATOR, TABLE, VERSION, CHECKED_IN and OUTPUT set.
-execute_process(COMMAND "${GENERATOR}" "${TABLE}" "${VERSION}"
+# and character data it names. Run by ctest with GENERATOR, TABLE, PROPERTIES, VERSION,
+# CHECKED_IN and OUTPUT set.
+execute_process(COMMAND "${GENERATOR}" "${TABLE}" "${PROPERTIES}" "${VERSION}"
                 OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "idna_table_gen failed (${status}) on ${TABLE}")

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -13,10 +14,47 @@
 
 namespace {
 
+// A URL reads its input as a USVString, where a lone surrogate is U+FFFD; the JSON
+// escapes of lone surrogates (which a strict reader refuses) are made "\uFFFD" first.
+std::string lone_surrogates_replaced(const std::string& json) {
+  const auto escape_at = [&](std::size_t i) -> long {
+    if (i + 6 > json.size() || json[i] != '\\' || json[i + 1] != 'u') return -1;
+    return std::stol(json.substr(i + 2, 4), nullptr, 16);
+  };
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    if (json[i] != '\\' || i + 1 >= json.size()) {
+      out += json[i];
+      continue;
+    }
+    const long unit = escape_at(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long next = escape_at(i + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out.append(json, i, 12);
+        i += 11;
+      } else {
+        out += "\\uFFFD";
+        i += 5;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out += "\\uFFFD";
+      i += 5;
+    } else {
+      out.append(json, i, 2);  // any other escape, an escaped backslash included, as it is
+      ++i;
+    }
+  }
+  return out;
+}
+
 nlohmann::json load(const std::string& name) {
   std::ifstream file(std::string(BRIVANE_TEST_DATA) + "/" + name);
   if (!file) return nlohmann::json();
-  return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return nlohmann::json::parse(lone_surrogates_replaced(text), nullptr,
+                               /*allow_exceptions=*/false);
 }
 
 using url_corpora::printable;
@@ -92,6 +130,8 @@ void check_host_cases(const char* file, const char* label) {
   for (const auto& test : data) {
     if (!test.is_object()) continue;
     const std::string input = test.at("input").get<std::string>();
+    // The empty input cannot be written as a host; the data's own runner skips it.
+    if (input.empty()) continue;
     const auto result = url::parse("https://" + input + "/x");
     const nlohmann::json& output = test.at("output");
     std::string problem;
@@ -117,10 +157,14 @@ void check_host_cases(const char* file, const char* label) {
 
 TEST(UrlConformance, ToAscii) { check_host_cases("toascii.json", "toascii"); }
 
-// The Unicode Consortium's UTS #46 conformance rows that hold for the library's table
+// The Unicode Consortium's UTS #46 conformance cases of the library's Unicode version,
+// as the web-platform-tests give them for URLs.
+TEST(UrlConformance, IdnaTestV2) { check_host_cases("IdnaTestV2.json", "IdnaTestV2"); }
+
+// The rows of an older version's conformance data that hold for the library's table
 // (see tests/data/README.md for which rows and why).
-TEST(UrlConformance, IdnaTestV2) {
-  check_host_cases("idna_conformance.json", "IdnaTestV2");
+TEST(UrlConformance, IdnaConformanceRows) {
+  check_host_cases("idna_conformance.json", "idna_conformance");
 }
 
 }  // namespace
