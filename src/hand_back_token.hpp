@@ -13,4 +13,9 @@ namespace brivane {
 // navigation first, and the call returns at once. Nothing is logged or reported.
 void hand_back_token(const shell::WindowHandle& window, std::string_view token);
 
+// Whether `address` holds a token as the hand-back gives it: a `desktopToken` pair
+// in its query. The main window loads such an address again (a reload, a step back
+// to it) as unkept as the hand-back itself.
+bool holds_token(std::string_view address);
+
 }  // namespace brivane

@@ -5,6 +5,7 @@
 
 #include "shell/core/fatal.hpp"
 #include "src/build_settings.hpp"
+#include "src/hand_back_token.hpp"
 #include "src/navigation_policy.hpp"
 
 namespace brivane {
@@ -24,6 +25,7 @@ shell::WindowDescription main_window_description(shell::App& app) {
   window.start = std::move(start);
   window.initialization_scripts = {kDesktopFlagScript};
   window.own_origin = std::string(web_origin());
+  window.holds_secret = holds_token;
   auto launches = std::make_shared<LaunchRateBound>();
   window.on_navigation = [&app, launches](const url::Url& target,
                                           const shell::NavigationAsker& asker) {

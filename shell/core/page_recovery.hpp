@@ -73,6 +73,8 @@ class PageRecovery {
   // Whether the error page of a failed load is up, so that the network coming back
   // should retry at once.
   bool waiting_for_network() const { return showing_ == Showing::kLoadError; }
+  // Whether the error page is up, of a failed load or of a crash.
+  bool showing_error_page() const { return showing_ != Showing::kPage; }
 
  private:
   enum class Showing { kPage, kLoadError, kCrashError };

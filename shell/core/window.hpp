@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/core/gesture_launches.hpp"
+#include "shell/core/unkept_load.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -59,6 +60,9 @@ struct WindowDescription {
   // Pages of this origin shown in the window's main frame may save downloads and
   // ask the user for permissions; every other page and frame may not. Empty: none.
   std::string own_origin;
+  // Addresses holding a secret: the engine's own loads of them (a reload, a step
+  // through the history) go again as unkept as a hand-back (unkept_load.hpp).
+  SecretAddress holds_secret;
 };
 
 // A rectangle in device pixels.

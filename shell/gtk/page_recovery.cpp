@@ -39,8 +39,9 @@ const char* or_empty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-PageRecoveryView::PageRecoveryView(WebKitWebView* view, std::string product)
-    : view_(view), recovery_(std::move(product)) {
+PageRecoveryView::PageRecoveryView(WebKitWebView* view, std::string product,
+                                   std::function<void()> reload)
+    : view_(view), recovery_(std::move(product)), reload_(std::move(reload)) {
   connections_.add(glib::connect_signal(view, "load-failed", on_load_failed, this));
   connections_.add(glib::connect_signal(view, "load-changed", on_load_changed, this));
   connections_.add(glib::connect_signal(view, "web-process-terminated", on_terminated, this));
@@ -103,7 +104,7 @@ bool PageRecoveryView::apply(const RecoveryStep& step) {
     case RecoveryStep::Action::kNone:
       break;
     case RecoveryStep::Action::kReload:
-      webkit_web_view_reload(view);
+      reload(view);
       break;
     case RecoveryStep::Action::kShowErrorPage: {
       // The network layer's words stay out of the page (they are in its language, not
@@ -127,7 +128,15 @@ bool PageRecoveryView::apply(const RecoveryStep& step) {
 
 void PageRecoveryView::retry() {
   retry_timer_.stop();
-  if (WebKitWebView* view = view_.get()) webkit_web_view_reload(view);
+  if (WebKitWebView* view = view_.get()) reload(view);
+}
+
+void PageRecoveryView::reload(WebKitWebView* view) {
+  if (reload_) {
+    reload_();
+  } else {
+    webkit_web_view_reload(view);
+  }
 }
 
 }  // namespace shell::gtk

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "shell/core/page_recovery.hpp"
@@ -15,10 +16,15 @@ namespace shell::gtk {
 
 class PageRecoveryView {
  public:
-  // `product` names the application on the page. The view may go before this does.
-  PageRecoveryView(WebKitWebView* view, std::string product);
+  // `product` names the application on the page. `reload` loads the view's address
+  // again, after a crash and at each retry; WebKit's plain reload when empty. The
+  // view may go before this does.
+  PageRecoveryView(WebKitWebView* view, std::string product, std::function<void()> reload = {});
   PageRecoveryView(const PageRecoveryView&) = delete;
   PageRecoveryView& operator=(const PageRecoveryView&) = delete;
+
+  // Whether the view shows the error page, at the address it stands for.
+  bool showing_error_page() const { return recovery_.showing_error_page(); }
 
  private:
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
@@ -33,9 +39,11 @@ class PageRecoveryView {
   // Carries out an answer; whether it showed the error page.
   bool apply(const RecoveryStep& step);
   void retry();
+  void reload(WebKitWebView* view);
 
   glib::WeakPtr<WebKitWebView> view_;
   PageRecovery recovery_;
+  std::function<void()> reload_;
   GNetworkMonitor* monitor_ = nullptr;  // GIO's own, not ours to release
   glib::Timeout retry_timer_;
   glib::SignalConnections connections_;  // last, so that it goes first

@@ -28,6 +28,23 @@ ViewResponse view_response(WebKitResponsePolicyDecision* decision) {
   };
 }
 
+// Whether an entry of the view's history, back or forward, is at `address`.
+bool in_history(WebKitWebView* view, std::string_view address) {
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  if (list == nullptr) return false;
+  bool found = false;
+  for (GList* entries : {webkit_back_forward_list_get_back_list(list),
+                         webkit_back_forward_list_get_forward_list(list)}) {
+    for (GList* entry = entries; entry != nullptr && !found; entry = entry->next) {
+      const char* uri =
+          webkit_back_forward_list_item_get_uri(WEBKIT_BACK_FORWARD_LIST_ITEM(entry->data));
+      found = uri != nullptr && address == uri;
+    }
+    g_list_free(entries);
+  }
+  return found;
+}
+
 // Top frame, document start; in the page's own world when `world` is null.
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
   const UserScriptPtr script(
@@ -91,6 +108,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->label_ = description.label;
   self->own_origin_ = description.own_origin;
   self->on_navigation_ = description.on_navigation;
+  self->holds_secret_ = description.holds_secret;
   self->setup_ = setup;
   self->channel_ = std::move(channel);
   self->on_destroyed_ = std::move(on_destroyed);
@@ -221,7 +239,7 @@ void WebWindow::connect_window_signals() {
     return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_);
   });
   route_input_to_page_first(window_, view_, connections_);
-  recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name);
+  recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name, [this] { reload(); });
   closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
   if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
 }
@@ -251,6 +269,48 @@ void WebWindow::load_of_application(const std::string& uri, bool unkept) {
   } else {
     webkit_web_view_load_uri(view_, uri.c_str());
   }
+}
+
+void WebWindow::reload() {
+  if (view_ == nullptr) return;
+  const char* shown = webkit_web_view_get_uri(view_);
+  // After a crash WebKit's reload is a plain load of the address, which no decision
+  // tells from a page's own (loaded_again_unkept): a secret address goes unkept here.
+  if (shown != nullptr && holds_secret_ && holds_secret_(shown)) {
+    load_unkept(view_, shown);
+  } else {
+    webkit_web_view_reload(view_);
+  }
+}
+
+bool WebWindow::loaded_again_unkept(WebKitNavigationAction* action) {
+  if (!holds_secret_) return false;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* target = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (target == nullptr) return false;
+  EngineLoad load;
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      load.kind = EngineLoad::Kind::kReload;
+      break;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      load.kind = EngineLoad::Kind::kHistoryStep;
+      break;
+    default:
+      load.kind = EngineLoad::Kind::kOther;
+      break;
+  }
+  load.target = target;
+  const char* shown = webkit_web_view_get_uri(view_);
+  load.shown = shown != nullptr ? shown : "";
+  load.error_page = recovery_ && recovery_->showing_error_page();
+  load.in_history = in_history(view_, load.target);
+  load.unkept = asks_unkept(request);
+  if (!load_again_unkept(load, holds_secret_)) return false;
+  // Copied first: the request goes with the decision.
+  load_unkept(view_, std::string(load.target));
+  return true;
 }
 
 void WebWindow::focus() {
@@ -288,6 +348,10 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->loaded_again_unkept(action)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   NavigationType kind = NavigationType::kOther;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     kind = NavigationType::kNewWindow;

@@ -105,6 +105,10 @@ class WebWindow final : public WindowTarget {
                                     WebKitScriptMessageReply* reply, WebWindow* self);
   NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action);
   void load_of_application(const std::string& uri, bool unkept);
+  // Loads the shown address again: unkept when it holds a secret.
+  void reload();
+  // Drops the engine's load of a secret address for the window's own unkept one.
+  bool loaded_again_unkept(WebKitNavigationAction* action);
 
   std::string label_;
   std::string own_origin_;
@@ -113,6 +117,7 @@ class WebWindow final : public WindowTarget {
   glib::GObjectPtr<WebKitWebView> unplaced_view_;  // until then
   glib::GObjectPtr<WebKitUserContentManager> content_;
   NavigationCallback on_navigation_;
+  SecretAddress holds_secret_;
   ShownDocument shown_;
   ApplicationLoad application_load_;
   GestureLaunches gestures_;

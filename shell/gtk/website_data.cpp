@@ -17,6 +17,8 @@ constexpr int kRecordsDepth = 2;
 constexpr int kPartitionDepth = 3;
 constexpr const char* kSpeculativeFolder = "SubResources";
 constexpr const char* kSaltFile = "salt";
+constexpr const char* kCacheControl = "Cache-Control";
+constexpr const char* kNoStore = "no-store";
 
 // A plain file where WebKit would make the folder: it can then write no record
 // there, whoever it runs as, and keeps every other record as before.
@@ -64,8 +66,15 @@ void load_unkept(WebKitWebView* view, const std::string& uri) {
   // Keeps the response record, keyed by the address, off the disk; the
   // speculative-load record under the same address is SpeculativeLoadGuard's.
   soup_message_headers_replace(webkit_uri_request_get_http_headers(request.get()),
-                               "Cache-Control", "no-store");
+                               kCacheControl, kNoStore);
   webkit_web_view_load_request(view, request.get());
+}
+
+bool asks_unkept(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers =
+      request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
+  return headers != nullptr &&
+         soup_message_headers_header_contains(headers, kCacheControl, kNoStore) != FALSE;
 }
 
 struct SpeculativeLoadGuard::Watch {

@@ -20,6 +20,8 @@ void use_browser_caches(WebKitWebContext* context);
 
 // Loads `uri` in `view` with its response kept out of the disk cache.
 void load_unkept(WebKitWebView* view, const std::string& uri);
+// Whether `request` is one of load_unkept's.
+bool asks_unkept(WebKitURIRequest* request);
 
 // Keeps WebKit's speculative-load records off the disk. A page's record lists
 // what it loaded, keyed by the page's address, so that the next visit can fetch

@@ -1,15 +1,19 @@
 """When the page cannot be shown: the web application down at start is reached
 by itself once it is up, the error page stands in meanwhile (light or dark, with
 its button), and a web process killed for real is replaced by a reload once; a
-second death soon after shows the error page rather than looping."""
+second death soon after shows the error page rather than looping. A hand-back
+loaded again by any of these (and by a step back to it) asks the cache not to
+keep it, as its first load does, and leaves the token on no disk."""
 
 import os
 import signal
 import time
+import uuid
 
 import pytest
 
-from harness import wait_until
+import test_cache
+from harness import ORIGIN, wait_until
 
 # The error page's button, light and dark; WebKit's own error text has no such colour.
 BUTTON_LIGHT = "#0A64D8"
@@ -132,3 +136,83 @@ def test_a_second_death_soon_after_shows_the_error_page(standin, desktop, app):
     app.key("Return")
     standin.wait_report("root", 60, after=second.time + 0.001)
     assert app.returncode is None
+
+
+def _token_address(token: str) -> str:
+    return "/?desktopToken=" + test_cache.token_encoded(token)
+
+
+def _no_token_on_disk_after_back(standin, app, home, core: str, token: str):
+    """The hand-back's page is shown. Its link loads a second page that steps back
+    to it; once the second page's record is in the disk cache (the record of the
+    hand-back's page, loaded before it, would be there by then), and again after
+    exit, no file under the data and cache folders holds the token, and every load
+    of the hand-back's address asked the cache not to keep it."""
+    forms = test_cache.token_forms(token, core)
+    folders = [home.app_data, home.app_cache]
+    g = app.geometry()
+    clicked = time.monotonic()
+    app.click(g.width // 2, g.height // 2)
+    second = standin.wait_report("second-loaded", 60, after=clicked)
+    back = standin.wait_report("shown", 60, after=second.time)
+    assert core in back.param("href")
+
+    second_key = (ORIGIN + "/second").encode()
+
+    def second_kept():
+        for record in home.app_cache.rglob("Records/*/Resource/*"):
+            try:
+                if second_key in record.read_bytes():
+                    return True
+            except OSError:
+                continue
+        return False
+    wait_until(second_kept, 60, "the second page's record in the disk cache", interval=0.25)
+    assert test_cache.holders(folders, forms) == []
+    app.close()
+    assert app.wait_exit(30) == 0
+    assert test_cache.holders(folders, forms) == []
+    loads = standin.matching(lambda r: r.target == _token_address(token))
+    assert loads
+    assert [r.headers.get("cache-control") for r in loads
+            if "no-store" not in r.headers.get("cache-control", "")] == []
+
+
+@pytest.mark.parametrize("retry", ["by itself", "by its button"])
+def test_a_hand_back_whose_load_failed_and_is_retried_leaves_no_token_on_disk(
+        standin, desktop, launch, home, retry):
+    test_cache.install(standin)
+    core = uuid.uuid4().hex
+    token = f"{core} sign+in/é"
+    app = launch()
+    standin.wait_report("loaded", 60)
+    # The web application unreachable when the token arrives.
+    standin.stop()
+    test_cache.hand_back(token)
+    wait_until(lambda: _shows_error_page(desktop, app, BACKGROUND_LIGHT, BUTTON_LIGHT), 60,
+               "the error page to show", interval=0.5)
+    standin.start()
+    if retry == "by its button":
+        app.key("Return")
+    load, _shown = standin.wait_page_at(_token_address(token), 120)
+    assert "no-store" in load.headers.get("cache-control", "")
+    _no_token_on_disk_after_back(standin, app, home, core, token)
+
+
+def test_a_hand_back_reloaded_after_its_web_process_died_or_by_the_user_leaves_no_token_on_disk(
+        standin, launch, home):
+    test_cache.install(standin)
+    core = uuid.uuid4().hex
+    token = f"{core} sign+in/é"
+    app = launch()
+    standin.wait_report("loaded", 60)
+    test_cache.hand_back(token)
+    _load, shown = standin.wait_page_at(_token_address(token), 60)
+    _kill_web_process(app)
+    again, shown = standin.wait_page_at(_token_address(token), 60, after=shown.time)
+    assert "no-store" in again.headers.get("cache-control", "")
+    # And the user's own reload.
+    app.key("F5")
+    again, _ = standin.wait_page_at(_token_address(token), 60, after=shown.time)
+    assert "no-store" in again.headers.get("cache-control", "")
+    _no_token_on_disk_after_back(standin, app, home, core, token)

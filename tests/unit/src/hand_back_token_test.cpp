@@ -103,5 +103,39 @@ TEST(HandBackTokenTest, AHandleToNoWindowDropsBothRequests) {
   EXPECT_TRUE(fake.window.calls().empty());
 }
 
+TEST(HoldsTokenTest, AnAddressHoldsATokenWhenItsQueryHasADesktopTokenPair) {
+  const struct {
+    const char* address;
+    bool holds;
+  } cases[] = {
+      {"https://app.brivane.com/?desktopToken=t", true},
+      {"https://app.brivane.com/?desktopToken=", true},  // the empty token too
+      {"https://app.brivane.com/home?a=1&desktopToken=t%20u#x", true},
+      {"https://app.brivane.com/?desktop%54oken=t", true},  // named as a form reads it
+      {"https://app.brivane.com/", false},
+      {"https://app.brivane.com/?desktoptoken=t", false},
+      {"https://app.brivane.com/?xdesktopToken=t", false},
+      {"https://app.brivane.com/#desktopToken=t", false},  // a fragment is never sent
+      {"https://app.brivane.com/desktopToken=t", false},
+      {"not an address ?desktopToken=t", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holds_token(c.address), c.holds) << c.address;
+}
+
+TEST(HoldsTokenTest, EveryHandBackAddressHoldsItsToken) {
+  testing_support::FakeWindow fake;
+  for (const char* token : {"t", "", "a b+c/é"}) {
+    hand_back_token(fake.handle(), token);
+  }
+  fake.dispatcher->flush();
+  int navigations = 0;
+  for (const auto& call : fake.window.calls()) {
+    if (call.rfind("hand_back ", 0) != 0) continue;
+    ++navigations;
+    EXPECT_TRUE(holds_token(call.substr(sizeof "hand_back " - 1))) << call;
+  }
+  EXPECT_EQ(navigations, 3);
+}
+
 }  // namespace
 }  // namespace brivane
