@@ -97,6 +97,8 @@ class GtkApp final : public Runtime {
 
   Result<int> run() {
     use_desktop_language(context().package.package_name);
+    // While this is the only thread: the web processes inherit the environment.
+    keep_media_registry_in(user_dir(g_get_user_cache_dir(), context().identifier));
     sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
@@ -267,7 +269,9 @@ class GtkApp final : public Runtime {
     const std::string data_dir = user_dir(g_get_user_data_dir(), ctx.identifier);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), ctx.identifier);
     // Cookies and site storage are the user's sign-ins: no other user may enter.
-    for (const auto& folder : {data_dir, cache_dir}) {
+    // The media registry's folder is the one of the cache the web processes reach
+    // (keep_media_registry_in); made here, the registry is kept between runs.
+    for (const auto& folder : {data_dir, cache_dir, media_registry_folder(cache_dir)}) {
       if (auto made = make_private_folder(folder); !made) return made.error();
     }
     speculative_loads_ = std::make_unique<SpeculativeLoadGuard>(cache_dir);

@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 
+constexpr const char* kMediaRegistryVariable = "GST_REGISTRY";
+
 const char* opt_out_value() { return g_getenv(std::string(kSandboxOptOutVariable).c_str()); }
 
 }  // namespace
@@ -95,6 +97,18 @@ void harden_web_view(WebKitWebView* view) {
   for (const WebSetting& setting : hardened_web_settings()) {
     g_object_set(settings, setting.property, setting.value ? TRUE : FALSE, nullptr);
   }
+}
+
+std::string media_registry_folder(const std::string& cache_dir) {
+  const glib::GCharPtr folder(g_build_filename(cache_dir.c_str(), "gstreamer-1.0", nullptr));
+  return folder.get();
+}
+
+void keep_media_registry_in(const std::string& cache_dir) {
+  if (g_getenv(kMediaRegistryVariable) != nullptr) return;
+  const glib::GCharPtr registry(
+      g_build_filename(media_registry_folder(cache_dir).c_str(), "registry.bin", nullptr));
+  g_setenv(kMediaRegistryVariable, registry.get(), TRUE);
 }
 
 }  // namespace gtk

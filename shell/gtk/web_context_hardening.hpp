@@ -38,5 +38,15 @@ Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe)
 
 void harden_web_view(WebKitWebView* view);
 
+// Where the media framework's plug-in registry goes. WebKit's sandbox binds the
+// folder that holds the registry into every web process, read-write, and with the
+// framework's default location ($XDG_CACHE_HOME/gstreamer-1.0/) it takes that
+// folder's parent: the user's whole cache folder, every other program's included. Here it is `cache_dir`/gstreamer-1.0/, of the
+// application's own cache. A registry the user names (GST_REGISTRY) stays. Call it
+// before any other thread reads the environment; make the folder
+// (media_registry_folder) before the first web process.
+void keep_media_registry_in(const std::string& cache_dir);
+std::string media_registry_folder(const std::string& cache_dir);
+
 }  // namespace gtk
 }  // namespace shell

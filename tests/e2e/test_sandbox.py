@@ -59,6 +59,52 @@ def test_the_web_process_is_confined(standin, launch, home):
     assert not Path(f"/proc/{web}/root{secret}").exists()
 
 
+def mounts_under(pid: int, folder: Path) -> list[str]:
+    """The mount points of the process's file system at or below `folder`."""
+    found = []
+    for line in Path(f"/proc/{pid}/mountinfo").read_text().splitlines():
+        point = Path(line.split()[4].replace("\\040", " "))
+        if point == folder or folder in point.parents:
+            found.append(str(point))
+    return found
+
+
+def test_the_web_process_reaches_no_other_programs_cache_and_the_own_cache_still_works(
+        standin, launch, home):
+    import test_cache
+    index_tag = test_cache.install(standin)
+    other = home.cache / "another-program" / "state.txt"
+    other.parent.mkdir(parents=True)
+    other.write_text("another program's cache\n")
+    app = launch()
+    standin.wait_report("loaded", 60)
+    web = wait_web_process(app)
+    root = Path(f"/proc/{web}/root")
+
+    assert Path(f"/proc/{app.pid}/root{other}").read_text() == other.read_text()
+    assert not (root / other.relative_to("/")).exists()
+    assert not (root / other.parent.relative_to("/")).exists()
+    # Of the cache folder, only the media registry's folder in the application's own;
+    # not its HTTP cache, which the network process keeps.
+    registry = home.app_cache / "gstreamer-1.0"
+    assert mounts_under(web, home.cache) == [str(registry)]
+    assert not (root / (home.app_cache / "WebKitCache").relative_to("/")).exists()
+
+    # The cache still serves a warm start: the index page is revalidated, nothing
+    # else is asked for. Its records (the page and its four assets) are written
+    # after the load; the start waits for them.
+    wait_until(lambda: len(list(home.app_cache.glob(
+        "WebKitCache/Version */Records/*/Resource/*"))) >= 5, 60, "the disk cache's records")
+    app.close()
+    assert app.wait_exit(30) == 0
+    standin.clear()
+    again = launch()
+    standin.wait_report("loaded", 60)
+    assert [(r.method, r.target, r.headers.get("if-none-match"))
+            for r in test_cache.page_loads(standin)] == [("GET", "/", index_tag)]
+    again.close()
+
+
 UPLOAD_PAGE = flag_page("upload", body="""
 <form method="post" action="/upload" enctype="multipart/form-data">
   <input type="file" name="attachment" onchange="this.form.submit()"
