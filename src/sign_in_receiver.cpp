@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/platform.hpp"
 #include "src/hand_back_token.hpp"
 #include "src/sign_in_request.hpp"
@@ -58,13 +59,23 @@ class Fd {
 struct Connection {
   Fd fd;
   SignInConnection state;
+  std::string_view answer;  // chosen once the request is read
+};
+
+// The two answers, and who may have the first.
+struct Answers {
+  std::string granted = sign_in_response();
+  std::string refused = sign_in_refusal();
+  const PeerOwner& owner;
+  uid_t user = ::geteuid();
+  bool owners_told = owner || shell::platform::tells_peer_owners();
 };
 
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 // Carries out the receives and sends the connection asks for until one would block
 // or the connection is done.
-void advance(Connection& connection, std::string_view response, const TokenSink& on_token) {
+void advance(Connection& connection, const Answers& answers, const TokenSink& on_token) {
   auto& state = connection.state;
   const int fd = connection.fd.get();
   char buffer[kSignInReceiveSize];
@@ -92,15 +103,28 @@ void advance(Connection& connection, std::string_view response, const TokenSink&
         } else {
           state.receive_failed(now);
         }
-        if (token) on_token(*token);
+        if (state.phase() == Phase::kAnswering && connection.answer.empty()) {
+          // Read: the sender is known now or never.
+          const auto owner =
+              answers.owner ? answers.owner(fd) : shell::platform::loopback_peer_owner(fd);
+          if (sent_by_this_user(owner, answers.user, answers.owners_told)) {
+            connection.answer = answers.granted;
+            if (token) on_token(*token);
+          } else {
+            connection.answer = answers.refused;
+            shell::diagnose(owner ? "sign-in receiver: a request of another user is refused"
+                                  : "sign-in receiver: a request whose sender cannot be told "
+                                    "is refused");
+          }
+        }
         break;
       }
       case Phase::kAnswering: {
         // A vanished peer must not raise SIGPIPE.
-        const auto rest = state.unsent(response);
+        const auto rest = state.unsent(connection.answer);
         const ssize_t sent = shell::platform::send_without_signal(fd, rest.data(), rest.size());
         if (sent > 0) {
-          state.sent(static_cast<std::size_t>(sent), response, now);
+          state.sent(static_cast<std::size_t>(sent), connection.answer, now);
         } else if (sent < 0 && errno == EINTR) {
           continue;
         } else if (sent < 0 && would_block()) {
@@ -149,6 +173,15 @@ int poll_timeout(std::optional<Clock::time_point> until, Clock::time_point now) 
 }
 
 }  // namespace
+
+std::string sign_in_refusal() {
+  return "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+bool sent_by_this_user(std::optional<uid_t> owner, uid_t user, bool owners_told) {
+  if (!owners_told) return true;
+  return owner.has_value() && *owner == user;
+}
 
 std::string sign_in_response() {
   std::string response =
@@ -288,8 +321,8 @@ SignInListener::~SignInListener() {
 // The event loop
 
 void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& bounds,
-                    const TokenSink& on_token, std::stop_token stop) {
-  const std::string response = sign_in_response();
+                    const TokenSink& on_token, std::stop_token stop, const PeerOwner& owner) {
+  const Answers answers{.owner = owner};
   // Wakes the loop when a stop is asked for; the application's receiver never stops
   // and needs none. Without it (no descriptor left) the loop looks at the stop now
   // and then instead.
@@ -341,7 +374,7 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
     // Connections first, in the order they came; their hand-backs follow the order in
     // which their requests complete.
     for (std::size_t i = 0; i < connections.size(); ++i) {
-      if (polled[i + 2].revents != 0) advance(connections[i], response, on_token);
+      if (polled[i + 2].revents != 0) advance(connections[i], answers, on_token);
     }
 
     if (!listening || polled[1].revents == 0) continue;
@@ -375,19 +408,19 @@ void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& 
           });
       connections.erase(longest_silent);
     }
-    connections.push_back({std::move(fd), SignInConnection(bounds, Clock::now())});
+    connections.push_back({std::move(fd), SignInConnection(bounds, Clock::now()), {}});
     // The request often came with the connection; no need to wait for a poll.
-    advance(connections.back(), response, on_token);
+    advance(connections.back(), answers, on_token);
   }
 }
 
 void serve_sign_ins(std::uint16_t port, const SignInReceiverBounds& bounds,
-                    const TokenSink& on_token, std::stop_token stop) {
+                    const TokenSink& on_token, std::stop_token stop, const PeerOwner& owner) {
   std::mutex mutex;
   std::condition_variable_any stopped;
   while (!stop.stop_requested()) {
     if (auto listener = SignInListener::open(port)) {
-      serve_sign_ins(*listener, bounds, on_token, stop);
+      serve_sign_ins(*listener, bounds, on_token, stop, owner);
       return;
     }
     std::unique_lock lock(mutex);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "shell/core/window_handle.hpp"
 
 namespace brivane {
@@ -49,9 +51,28 @@ struct SignInReceiverBounds {
   std::chrono::milliseconds bind_retry{2000};
 };
 
-// The fixed answer to every request: status line, three headers, empty line and the
-// success page.
+// The fixed answer to every request of this user's processes: status line, three
+// headers, empty line and the success page.
 std::string sign_in_response();
+// The answer to every request of any other user's: 403 Forbidden, no body.
+std::string sign_in_refusal();
+
+// Who sent the request on `connection`: the user owning the socket at its other end,
+// or nothing when that cannot be told. Empty: the system's lookup
+// (shell::platform::loopback_peer_owner).
+using PeerOwner = std::function<std::optional<uid_t>(int connection)>;
+
+// Whether a request whose sender is owned by `owner` gets the success page and its
+// token handed back, in a receiver of `user`. Every user of the machine shares the
+// loopback interface, and the first instance of the application holds the port for
+// all of them: another user's browser ending a sign-in would otherwise hand that
+// user's token to this user's window. So only this user's senders are granted. A
+// sender that cannot be told is refused too: on a system that tells owners, that
+// happens when it closed its end before it was looked up (so that no one waits for
+// the answer), and a sender must not pass for this user by closing at once. Where
+// the system tells no owner at all (`owners_told` false: no such call), every sender
+// is granted, as without the check, rather than no sign-in ever coming back.
+bool sent_by_this_user(std::optional<uid_t> owner, uid_t user, bool owners_told = true);
 
 // What one connection has done so far and what it waits for, without the socket: the
 // event loop carries out the receives and sends it asks for and reports their
@@ -139,15 +160,17 @@ class SignInListener {
 using TokenSink = std::function<void(std::string_view token)>;
 
 // Serves all connections on `listener` together, calling `on_token` on this thread
-// for each request that carries a token, in the order their reading ends, before
-// answering it. Returns only once `stop` is requested (never, with the default
-// token).
+// for each request of this user's processes (as `owner` tells) that carries a token,
+// in the order their reading ends, before answering it. Returns only once `stop` is
+// requested (never, with the default token).
 void serve_sign_ins(const SignInListener& listener, const SignInReceiverBounds& bounds,
-                    const TokenSink& on_token, std::stop_token stop = {});
+                    const TokenSink& on_token, std::stop_token stop = {},
+                    const PeerOwner& owner = {});
 
 // Opens the listener on `port`, trying again every `bounds.bind_retry` while that
 // fails, then serves as above.
 void serve_sign_ins(std::uint16_t port, const SignInReceiverBounds& bounds,
-                    const TokenSink& on_token, std::stop_token stop = {});
+                    const TokenSink& on_token, std::stop_token stop = {},
+                    const PeerOwner& owner = {});
 
 }  // namespace brivane

@@ -3,6 +3,7 @@
 #include "shell/core/platform.hpp"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -11,12 +12,20 @@
 #include <unistd.h>
 
 #if BRIVANE_PLATFORM_LINUX
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <sys/eventfd.h>
 #endif
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace shell::platform {
 namespace {
@@ -64,6 +73,102 @@ int link_then_unlink(const char* from, const char* to) {
   if (::lstat(to, &info) == 0) return EEXIST;
   return ::rename(from, to) == 0 ? 0 : errno;
 }
+
+// A TCP state of the kernel's tables: an end that has closed and only waits out
+// packets still on their way; no process owns it any more.
+constexpr unsigned kTcpTimeWait = 6;
+
+// An address of the kernel's TCP tables as /proc/net/tcp writes it: each 32-bit word
+// of the address as the machine reads it, in hexadecimal, then the port.
+[[maybe_unused]] std::string table_address(const sockaddr_in& end, bool ipv6) {
+  char text[48];
+  const std::uint32_t address = end.sin_addr.s_addr;
+  const unsigned port = ntohs(end.sin_port);
+  if (ipv6) {
+    const std::uint32_t mapped = htonl(0xFFFFu);
+    std::snprintf(text, sizeof text, "0000000000000000%08X%08X:%04X", mapped, address, port);
+  } else {
+    std::snprintf(text, sizeof text, "%08X:%04X", address, port);
+  }
+  return text;
+}
+
+#if BRIVANE_PLATFORM_LINUX
+// Closes the descriptor it holds when it goes.
+struct OwnedFd {
+  int fd;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The kernel's socket diagnostics, asked for the one socket with these ends.
+std::optional<uid_t> diagnostics_owner(const sockaddr_in& own_end, const sockaddr_in& other_end,
+                                       bool ipv6) {
+  const OwnedFd netlink{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+  if (netlink.fd < 0) return std::nullopt;
+  // The kernel answers at once; the bound only keeps a broken one from holding us.
+  timeval limit{1, 0};
+  ::setsockopt(netlink.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.header.nlmsg_seq = 1;
+  message.request.sdiag_family = ipv6 ? AF_INET6 : AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_sport = own_end.sin_port;
+  id.idiag_dport = other_end.sin_port;
+  const int word = ipv6 ? 3 : 0;
+  if (ipv6) id.idiag_src[2] = id.idiag_dst[2] = htonl(0xFFFFu);
+  id.idiag_src[word] = own_end.sin_addr.s_addr;
+  id.idiag_dst[word] = other_end.sin_addr.s_addr;
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(netlink.fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) != static_cast<ssize_t>(sizeof message)) {
+    return std::nullopt;
+  }
+  alignas(nlmsghdr) char reply[8192];
+  ssize_t got;
+  do {
+    got = ::recv(netlink.fd, reply, sizeof reply, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return std::nullopt;
+  auto left = static_cast<unsigned>(got);
+  for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, left);
+       header = NLMSG_NEXT(header, left)) {
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // an error, or done
+    if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+    const inet_diag_sockid& ends = found->id;
+    if (ends.idiag_sport != id.idiag_sport || ends.idiag_dport != id.idiag_dport ||
+        std::memcmp(ends.idiag_src, id.idiag_src, sizeof id.idiag_src) != 0 ||
+        std::memcmp(ends.idiag_dst, id.idiag_dst, sizeof id.idiag_dst) != 0) {
+      return std::nullopt;
+    }
+    // An end in TIME_WAIT, or one no descriptor holds, reports no owner of its own.
+    if (found->idiag_inode == 0 || found->idiag_state == kTcpTimeWait) return std::nullopt;
+    return static_cast<uid_t>(found->idiag_uid);
+  }
+  return std::nullopt;
+}
+
+std::optional<uid_t> table_file_owner(const char* path, const sockaddr_in& own_end,
+                                      const sockaddr_in& other_end, bool ipv6) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string table{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return tcp_table_owner(table, own_end, other_end, ipv6);
+}
+#endif
 
 }  // namespace
 
@@ -126,6 +231,86 @@ ssize_t send_without_signal(int fd, const void* data, std::size_t size) {
 #else
   // The socket itself keeps SIGPIPE away (keep_sigpipe_away).
   return ::send(fd, data, size, 0);
+#endif
+}
+
+// --- Who is at the other end ------------------------------------------------------
+
+std::optional<uid_t> tcp_table_owner(std::string_view table, const sockaddr_in& own_end,
+                                     const sockaddr_in& other_end, bool ipv6) {
+  const std::string own = table_address(own_end, ipv6);
+  const std::string other = table_address(other_end, ipv6);
+  while (!table.empty()) {
+    const std::size_t end = table.find('\n');
+    std::string_view line = table.substr(0, end);
+    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+    // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+    std::vector<std::string_view> fields;
+    while (fields.size() < 10) {
+      const std::size_t start = line.find_first_not_of(' ');
+      if (start == std::string_view::npos) break;
+      line.remove_prefix(start);
+      const std::size_t stop = line.find(' ');
+      fields.push_back(line.substr(0, stop));
+      line = stop == std::string_view::npos ? std::string_view() : line.substr(stop);
+    }
+    if (fields.size() < 10 || fields[1] != own || fields[2] != other) continue;
+    unsigned state = 0;
+    unsigned long uid = 0;
+    unsigned long inode = 0;
+    const auto hex = [](std::string_view text, unsigned& value) {
+      return std::from_chars(text.data(), text.data() + text.size(), value, 16).ec == std::errc();
+    };
+    const auto decimal = [](std::string_view text, unsigned long& value) {
+      const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      return error == std::errc() && rest == text.data() + text.size();
+    };
+    if (!hex(fields[3], state) || !decimal(fields[7], uid) || !decimal(fields[9], inode)) {
+      return std::nullopt;
+    }
+    if (inode == 0 || state == kTcpTimeWait) return std::nullopt;
+    return static_cast<uid_t>(uid);
+  }
+  return std::nullopt;
+}
+
+std::optional<uid_t> loopback_peer_owner(int connection) {
+  sockaddr_storage own{};
+  sockaddr_storage other{};
+  socklen_t own_size = sizeof own;
+  socklen_t other_size = sizeof other;
+  if (::getsockname(connection, reinterpret_cast<sockaddr*>(&own), &own_size) != 0 ||
+      ::getpeername(connection, reinterpret_cast<sockaddr*>(&other), &other_size) != 0 ||
+      own.ss_family != AF_INET || other.ss_family != AF_INET) {
+    return std::nullopt;
+  }
+  [[maybe_unused]] const auto& here = reinterpret_cast<const sockaddr_in&>(own);
+  const auto& there = reinterpret_cast<const sockaddr_in&>(other);
+  // 127.0.0.0/8: only a socket of this machine can be at the other end.
+  if ((ntohl(there.sin_addr.s_addr) >> 24) != 127) return std::nullopt;
+#if BRIVANE_PLATFORM_LINUX
+  // The socket at the other end has our peer as its own end. A dual-stack client's
+  // is an IPv6 socket with the IPv4 addresses mapped.
+  for (const bool ipv6 : {false, true}) {
+    if (auto owner = diagnostics_owner(there, here, ipv6)) return owner;
+  }
+  for (const bool ipv6 : {false, true}) {
+    if (auto owner = table_file_owner(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp", there, here,
+                                      ipv6)) {
+      return owner;
+    }
+  }
+  return std::nullopt;
+#else
+  return std::nullopt;
+#endif
+}
+
+bool tells_peer_owners() {
+#if BRIVANE_PLATFORM_LINUX
+  return true;
+#else
+  return false;
 #endif
 }
 

@@ -5,6 +5,7 @@
 // Linux-only call (cmake/posix_only.hpp makes that a compile error).
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -38,6 +39,25 @@ int accept_connection(int listener);
 // send(2) to a socket of open_socket or accept_connection: a peer that has gone
 // gives EPIPE (or ECONNRESET), never a SIGPIPE.
 ssize_t send_without_signal(int fd, const void* data, std::size_t size);
+
+// The user that owns the socket at the other end of `connection`, a TCP connection
+// accepted from the IPv4 loopback interface: the user of the process that made that
+// socket. Nothing when it cannot be told: the other end is not on loopback, it is no
+// longer an open socket of any process (it closed meanwhile), or the system does not
+// say. The Linux form asks the kernel's socket diagnostics (NETLINK_SOCK_DIAG,
+// inet_diag), then reads /proc/net/tcp (and tcp6, for a dual-stack socket); the
+// POSIX form has no such call and never tells.
+std::optional<uid_t> loopback_peer_owner(int connection);
+// Whether loopback_peer_owner can tell here.
+bool tells_peer_owners();
+
+// The owner of the open socket whose own end is `own_end` and whose other end is
+// `other_end` in a table of the kind of Linux's /proc/net/tcp or /proc/net/tcp6
+// (`ipv6`: its addresses are those of a dual-stack socket, the IPv4 ones mapped).
+// Nothing when no row of an open socket (one with an inode, not in TIME_WAIT) has
+// them. The Linux form of loopback_peer_owner reads those files with it.
+std::optional<uid_t> tcp_table_owner(std::string_view table, const sockaddr_in& own_end,
+                                     const sockaddr_in& other_end, bool ipv6);
 
 // A descriptor that poll(2) reports readable once wake() was called, until drain().
 class WakeUp {

@@ -20,6 +20,8 @@ from __future__ import annotations
 import os
 import resource
 import socket
+import subprocess
+import sys
 import time
 import uuid
 from pathlib import Path
@@ -246,6 +248,49 @@ def test_requests_without_a_token_hand_nothing_back_and_get_the_success_page(sta
         # The next good token: it has come back once everything before it has.
         sign_in(standin, get(f"/?token=marker-{n}"), f"marker-{n}")
         assert hand_backs(standin) == [f"/?desktopToken=marker-{i}" for i in range(n + 1)], name
+
+
+# --------------------------------------------------------------------------
+# Another user of the machine
+
+NOBODY = 65534
+# A client run as another user: the request on its standard input goes to the
+# receiver, and what comes back to its standard output. Given on the command line,
+# so that it needs no file of the repository, whose folder that user may not enter.
+OTHER_USER_CLIENT = """
+import socket, sys
+request = sys.stdin.buffer.read()
+with socket.create_connection(("127.0.0.1", 47291), timeout=30) as sock:
+    sock.sendall(request)
+    got = b""
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        got += chunk
+sys.stdout.buffer.write(got)
+"""
+
+
+def exchange_as(uid: int, data: bytes) -> bytes:
+    """exchange(), made by a process of the user `uid` (setpriv)."""
+    ran = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
+                          sys.executable, "-I", "-c", OTHER_USER_CLIENT],
+                         input=data, capture_output=True, timeout=60, check=False)
+    assert ran.returncode == 0, ran.stderr.decode(errors="replace")
+    return ran.stdout
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run a client as another user")
+def test_a_token_sent_by_another_users_process_is_refused_and_not_handed_back(standin, ready):
+    answer = exchange_as(NOBODY, get("/?token=another-user"))
+    assert answer == (b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n"
+                      b"Connection: close\r\n\r\n")
+    assert SUCCESS_PAGE not in answer
+    time.sleep(SETTLE)
+    # This user's next token comes back, and only it.
+    sign_in(standin, get("/?token=this-user"), "this-user")
+    assert hand_backs(standin) == ["/?desktopToken=this-user"]
 
 
 # --------------------------------------------------------------------------

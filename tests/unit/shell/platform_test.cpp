@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -217,6 +219,83 @@ TEST(Sockets, AreNonBlockingAndClosedOnExec) {
 
 TEST(SocketsDeathTest, ASendToAPeerThatHasGoneRaisesNoSigpipe) {
   EXPECT_EXIT(send_to_a_peer_that_has_gone(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PeerOwner, IsTheUserOfTheProcessHoldingTheOtherEndWhileItIsOpen) {
+  Loopback loopback;
+  ASSERT_GE(loopback.accepted, 0);
+  const auto owner = platform::loopback_peer_owner(loopback.accepted);
+  if (!platform::tells_peer_owners()) {
+    EXPECT_FALSE(owner);
+    return;
+  }
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(*owner, ::geteuid());
+  // A listener has no other end; nor has a descriptor that is no socket.
+  EXPECT_FALSE(platform::loopback_peer_owner(loopback.listener));
+  EXPECT_FALSE(platform::loopback_peer_owner(STDIN_FILENO));
+  // Closed, the other end belongs to no process any more (the kernel keeps it for a
+  // while, and would name root as its owner).
+  ::close(std::exchange(loopback.client, -1));
+  pollfd ended{loopback.accepted, POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, kPatienceMs), 1);
+  EXPECT_FALSE(platform::loopback_peer_owner(loopback.accepted));
+}
+
+sockaddr_in end_at(const char* address, std::uint16_t port) {
+  sockaddr_in end{};
+  end.sin_family = AF_INET;
+  end.sin_port = htons(port);
+  ::inet_pton(AF_INET, address, &end.sin_addr);
+  return end;
+}
+
+TEST(PeerOwner, IsReadFromTheKernelsTcpTableRowOfAnOpenSocket) {
+  // Rows as an x86 Linux writes them: 127.0.0.1 is 0100007F, port 47291 is B8BB.
+  if (std::endian::native != std::endian::little) GTEST_SKIP() << "rows of a little-endian kernel";
+  const std::string header =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+      "timeout inode\n";
+  const std::string listener =
+      "   0: 0100007F:B8BB 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 "
+      "1111 1 0000000000000000 100 0 0 10 0\n";
+  // The receiver's own end of the connection, and the client's (user 1000).
+  const std::string accepted =
+      "   1: 0100007F:B8BB 0100007F:D431 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "2222 1 0000000000000000 20 4 30 10 -1\n";
+  const std::string client =
+      "   2: 0100007F:D431 0100007F:B8BB 01 00000000:00000000 00:00000000 00000000  1000        0 "
+      "3333 1 0000000000000000 20 4 30 10 -1\n";
+  const std::string closed =
+      "   2: 0100007F:D431 0100007F:B8BB 06 00000000:00000000 03:00001770 00000000     0        0 "
+      "0 3 0000000000000000\n";
+  const std::string orphan =
+      "   2: 0100007F:D431 0100007F:B8BB 05 00000000:00000000 00:00000000 00000000     0        0 "
+      "0 1 0000000000000000 20 4 30 10 -1\n";
+  const sockaddr_in own = end_at("127.0.0.1", 0xD431);
+  const sockaddr_in other = end_at("127.0.0.1", 47291);
+  const struct {
+    const char* what;
+    std::string table;
+    std::optional<uid_t> owner;
+  } cases[] = {
+      {"the client's row", header + listener + accepted + client, 1000},
+      {"no row of the client: the receiver's own end is not the client's", header + accepted,
+       std::nullopt},
+      {"closed, in TIME_WAIT", header + accepted + closed, std::nullopt},
+      {"closed by its process, no descriptor left", header + orphan, std::nullopt},
+      {"an empty table", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::tcp_table_owner(c.table, own, other, false), c.owner) << c.what;
+  }
+  // A dual-stack client's socket, in tcp6 with the addresses mapped.
+  const std::string mapped =
+      "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:B8BB 01 "
+      "00000000:00000000 00:00000000 00000000  1001        0 4444 1 0000000000000000 20 4 30 10 "
+      "-1\n";
+  EXPECT_EQ(platform::tcp_table_owner(header + mapped, own, other, true), uid_t{1001});
+  EXPECT_FALSE(platform::tcp_table_owner(header + mapped, own, other, false));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/core/platform.hpp"
 #include "src/hand_back_token.hpp"
 #include "tests/unit/support/fake_window.hpp"
 
@@ -278,11 +279,16 @@ class TokenLog {
 // A receiver on a port of the system's choosing, serving on a thread of its own.
 class RunningReceiver {
  public:
-  explicit RunningReceiver(TokenSink sink, SignInReceiverBounds bounds = {})
-      : listener_(SignInListener::open(0)), sink_(std::move(sink)), bounds_(bounds) {
+  explicit RunningReceiver(TokenSink sink, SignInReceiverBounds bounds = {},
+                           PeerOwner owner = {})
+      : listener_(SignInListener::open(0)),
+        sink_(std::move(sink)),
+        bounds_(bounds),
+        owner_(std::move(owner)) {
     if (listener_) {
-      thread_ = std::jthread(
-          [this](std::stop_token stop) { serve_sign_ins(*listener_, bounds_, sink_, stop); });
+      thread_ = std::jthread([this](std::stop_token stop) {
+        serve_sign_ins(*listener_, bounds_, sink_, stop, owner_);
+      });
     }
   }
   bool ok() const { return listener_.has_value(); }
@@ -292,6 +298,7 @@ class RunningReceiver {
   std::optional<SignInListener> listener_;
   TokenSink sink_;
   SignInReceiverBounds bounds_;
+  PeerOwner owner_;
   std::jthread thread_;  // last: stopped and joined before the rest goes
 };
 
@@ -564,6 +571,87 @@ TEST(SignInReceiverTest, HandsTheTokenBackToTheMainWindowBeforeAnswering) {
   EXPECT_THAT(fake.window.calls(),
               ElementsAre("hand_back " BRIVANE_TEST_ORIGIN_TEXT "/?desktopToken=a%20b%2F", "focus"));
   EXPECT_TRUE(fake.window.all_on_main_thread());
+}
+
+// ---------------------------------------------------------------------------
+// Who sent the request
+
+TEST(SentByThisUserTest, OnlyASenderOfThisUserIsThisUsers) {
+  const uid_t me = 1000;
+  const struct {
+    const char* what;
+    std::optional<uid_t> owner;
+    bool owners_told;
+    bool granted;
+  } cases[] = {
+      {"the same user", me, true, true},
+      {"another user", uid_t{1001}, true, false},
+      {"root is another user too", uid_t{0}, true, false},
+      {"the lookup failed", std::nullopt, true, false},
+      {"a system that tells no owner at all", std::nullopt, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sent_by_this_user(c.owner, me, c.owners_told), c.granted) << c.what;
+  }
+}
+
+const std::string kRefusal =
+    "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+struct SenderCase {
+  const char* name;
+  std::optional<uid_t> owner;  // what the lookup says of every connection
+  std::string answer;
+  std::vector<std::string> tokens;
+};
+
+void PrintTo(const SenderCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiverSenderTest : public ::testing::TestWithParam<SenderCase> {};
+
+TEST_P(ReceiverSenderTest, HandsBackAndAnswersTheSuccessPageOnlyToThisUsersProcesses) {
+  TokenLog log;
+  std::vector<int> looked_up;
+  std::mutex mutex;
+  RunningReceiver receiver([&](std::string_view token) { log.add(token); }, {},
+                           [&](int connection) {
+                             std::lock_guard lock(mutex);
+                             looked_up.push_back(connection);
+                             return GetParam().owner;
+                           });
+  ASSERT_TRUE(receiver.ok());
+  for (const char* request : {"GET /?token=first HTTP/1.1\r\n\r\n", "GET /favicon.ico\r\n\r\n"}) {
+    Client client(receiver.port());
+    ASSERT_TRUE(client.connected());
+    client.send(request);
+    const auto reply = client.read_all();
+    EXPECT_EQ(reply.error, 0);
+    EXPECT_EQ(reply.bytes, GetParam().answer);
+  }
+  EXPECT_EQ(log.tokens(), GetParam().tokens);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(looked_up.size(), 2u);  // once a connection, its own socket
+  for (int fd : looked_up) EXPECT_GE(fd, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, ReceiverSenderTest,
+    ::testing::Values(SenderCase{"same_user", ::geteuid(), kResponse, {"first"}},
+                      SenderCase{"other_user", ::geteuid() + 1, kRefusal, {}},
+                      SenderCase{"lookup_failed", std::nullopt, kRefusal, {}}),
+    [](const ::testing::TestParamInfo<SenderCase>& info) { return info.param.name; });
+
+TEST(ReceiverSenderTest, TheSystemsLookupGrantsThisUsersOwnRequests) {
+  // No fake: the receiver asks the system who is at the other end, and this test's
+  // own client is this user's (or, where the system tells no one's, every client is
+  // granted).
+  TokenLog log;
+  RunningReceiver receiver([&](std::string_view token) { log.add(token); });
+  ASSERT_TRUE(receiver.ok());
+  Client client(receiver.port());
+  client.send("GET /?token=mine HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(client.read_all().bytes, kResponse);
+  EXPECT_EQ(log.tokens(), std::vector<std::string>{"mine"});
 }
 
 TEST(SignInListenerTest, IsCloseOnExecWithAddressReuse) {
