@@ -910,10 +910,9 @@ bool Parser::fragment_state() {
 // of an empty path) takes none of the parser's states: no white space to trim, no tab
 // or newline, the scheme in lower case, no credentials, a host of lower-case ASCII
 // labels that is not a number and needs no IDNA (no "xn--" label) or a serialized IPv4
-// address, a port only when
-// it is not the default one and has no leading zeros, and a path, query and fragment
-// with nothing to percent-encode and no dot segment. Everything else, or anything in
-// doubt, goes the whole way.
+// address, a port only when it is not the default one and has no leading zeros, and a
+// path, query and fragment with nothing to percent-encode and no dot segment.
+// Everything else, or anything in doubt, goes the whole way.
 bool Parser::parse_serialized_http(std::string_view input, Url& url) {
   const char* const data = input.data();
   const std::size_t size = input.size();
