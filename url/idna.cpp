@@ -61,12 +61,14 @@ struct OverlayComposition {
 };
 #include "url/idna_table.inc"
 
-// One bit per block of 256 code points: whether the overlay has any of them.
-constexpr std::size_t kBlocks = 0x110000 >> 8;
+// One bit per block of 64 code points: whether the overlay has any of them. Most
+// code points of a domain are in blocks it has none of and take no search.
+constexpr std::size_t kBlockShift = 6;
+constexpr std::size_t kBlocks = 0x110000 >> kBlockShift;
 constexpr auto kOverlayBlocks = [] {
   std::array<std::uint64_t, kBlocks / 64> bits{};
   for (const OverlayEntry& e : kOverlay) {
-    for (char32_t block = e.first >> 8; block <= e.last >> 8; ++block) {
+    for (char32_t block = e.first >> kBlockShift; block <= e.last >> kBlockShift; ++block) {
       bits[block / 64] |= std::uint64_t{1} << (block % 64);
     }
   }
@@ -74,7 +76,7 @@ constexpr auto kOverlayBlocks = [] {
 }();
 
 const OverlayEntry* overlay(char32_t c) {
-  const char32_t block = c >> 8;
+  const char32_t block = c >> kBlockShift;
   if (block >= kBlocks || ((kOverlayBlocks[block / 64] >> (block % 64)) & 1) == 0) return nullptr;
   const auto* it =
       std::upper_bound(std::begin(kOverlay), std::end(kOverlay), c,
@@ -84,7 +86,7 @@ const OverlayEntry* overlay(char32_t c) {
   return c <= it->last ? it : nullptr;
 }
 
-bool has_overlay(const std::u32string& s) {
+bool has_overlay(std::u32string_view s) {
   return std::any_of(s.begin(), s.end(), [](char32_t c) { return c >= 0x80 && overlay(c); });
 }
 
@@ -113,13 +115,17 @@ void append_utf32(const UChar* s, int32_t length, std::u32string& out) {
 
 // Appends ICU's UTS #46 mapping and NFC of `in`. False when it holds a code point that
 // ICU's table disallows, which it maps to U+FFFD (U+FFFD itself is disallowed too).
-bool icu_map(const std::u32string& in, std::u32string& out) {
+bool icu_map(std::u32string_view in, std::u32string& out) {
   const UNormalizer2* uts46 = icu().uts46;
   if (uts46 == nullptr || in.size() > INT32_MAX / 8) return false;
-  std::u16string wide;
-  wide.reserve(in.size());
+  // Kept from call to call, so that a host costs no allocation here.
+  thread_local std::u16string wide;
+  thread_local std::u16string mapped;
+  wide.clear();
   append_utf16(in, wide);
-  std::u16string mapped(wide.size() + wide.size() / 2 + 16, u'\0');
+  if (mapped.size() < wide.size() + wide.size() / 2 + 16) {
+    mapped.resize(wide.size() + wide.size() / 2 + 16);
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length = unorm2_normalize(
@@ -202,7 +208,7 @@ Status status_of(char32_t c) {
 
 // Step 1 and 2 of the processing: each code point mapped, then NFC. False when a code
 // point is disallowed.
-bool map_and_normalize(const std::u32string& domain, std::u32string& out) {
+bool map_and_normalize(std::u32string_view domain, std::u32string& out) {
   if (!has_overlay(domain)) return icu_map(domain, out);
   std::u32string run;  // code points ICU has right, mapped together
   for (const char32_t c : domain) {
@@ -233,7 +239,7 @@ bool map_and_normalize(const std::u32string& domain, std::u32string& out) {
 
 // Validity criteria 1 and 7 for a decoded Punycode label: it is NFC and every code
 // point is valid.
-bool is_normalized_and_valid(const std::u32string& label) {
+bool is_normalized_and_valid(std::u32string_view label) {
   if (!has_overlay(label)) {
     // ICU's UTS #46 normalizer leaves a string unchanged exactly when it is NFC and
     // every code point maps to itself.
@@ -250,7 +256,7 @@ bool is_normalized_and_valid(const std::u32string& label) {
   for (const char32_t c : label) {
     if (status_of(c) != kValid) return false;
   }
-  std::u32string normalized = label;
+  std::u32string normalized(label);
   normalize_nfc(normalized, LibraryData{});
   return normalized == label;
 }
@@ -260,7 +266,7 @@ constexpr char32_t kZeroWidthJoiner = 0x200D;
 constexpr unsigned kVirama = 9;
 
 // The ContextJ rules of RFC 5892, appendix A.1 and A.2.
-bool satisfies_joiner_rules(const std::u32string& label) {
+bool satisfies_joiner_rules(std::u32string_view label) {
   const LibraryData data;
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char32_t c = label[i];
@@ -285,7 +291,7 @@ bool satisfies_joiner_rules(const std::u32string& label) {
 constexpr unsigned bit(UCharDirection d) { return 1u << d; }
 
 // The six conditions of RFC 5893, section 2, for a non-empty label of a Bidi domain name.
-bool satisfies_bidi_rule(const std::u32string& label) {
+bool satisfies_bidi_rule(std::u32string_view label) {
   const unsigned first = bidi_class(label[0]);
   const bool rtl = first == U_RIGHT_TO_LEFT || first == U_RIGHT_TO_LEFT_ARABIC;
   if (!rtl && first != U_LEFT_TO_RIGHT) return false;
@@ -371,7 +377,7 @@ void append_delta(std::uint64_t delta, std::uint32_t bias, std::string& out) {
 // The RFC's encoder scans the whole label once per distinct code point, quadratic in
 // the label's length; this one visits each code point once in order of value and
 // counts the smaller ones before it, which gives the same deltas.
-bool punycode_encode(const std::u32string& label, std::string& out) {
+bool punycode_encode(std::u32string_view label, std::string& out) {
   std::uint32_t basic = 0;
   PositionCounter smaller(label.size());
   std::vector<std::pair<char32_t, std::size_t>> others;
@@ -498,66 +504,84 @@ bool punycode_decode(std::u32string_view input, std::u32string& out) {
   return true;
 }
 
-bool is_ascii_text(const std::u32string& s) {
+bool is_ascii_text(std::u32string_view s) {
   return std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; });
 }
 
-bool starts_with_ace_prefix(const std::u32string& label) {
+bool starts_with_ace_prefix(std::u32string_view label) {
   return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
          label[3] == '-';
 }
 
 // UTS #46 ToASCII of a domain that is not ASCII, as code points.
-bool uts46_to_ascii(const std::u32string& domain, std::string& out) {
+// Calls `visit(label, last)` for each label of `domain`, stopping at the first false.
+template <class Visit>
+bool each_label(std::u32string_view domain, Visit visit) {
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = std::min(domain.find(U'.', start), domain.size());
+    const bool last = dot == domain.size();
+    if (!visit(domain.substr(start, dot - start), last)) return false;
+    if (last) return true;
+    start = dot + 1;
+  }
+}
+
+// UTS #46 ToASCII of a domain that is not ASCII, as code points.
+bool uts46_to_ascii(std::u32string_view domain, std::string& out) {
   std::u32string mapped;
   if (!map_and_normalize(domain, mapped)) return false;
 
-  // Break, and convert and validate each label.
-  std::vector<std::u32string> labels;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = mapped.find(U'.', start);
-    labels.push_back(mapped.substr(start, dot == std::u32string::npos ? dot : dot - start));
-    if (dot == std::u32string::npos) break;
-    start = dot + 1;
-  }
+  // Break, and convert and validate each label. Decoded Punycode labels take the place
+  // of their ASCII form in `decoded`, a copy of the domain made only when there is one.
+  std::u32string decoded;
+  bool has_decoded = false;
   bool bidi_domain = false;
-  for (std::u32string& label : labels) {
+  std::size_t start = 0;  // of the label in `mapped`
+  std::u32string unicode;
+  const bool valid = each_label(mapped, [&](std::u32string_view label, bool last) {
+    const std::size_t length = label.size();
     if (starts_with_ace_prefix(label)) {
       if (!is_ascii_text(label)) return false;
-      std::u32string decoded;
-      if (!punycode_decode(std::u32string_view(label).substr(4), decoded)) return false;
-      if (decoded.empty() || is_ascii_text(decoded)) return false;
-      if (!is_normalized_and_valid(decoded)) return false;
+      if (!punycode_decode(label.substr(4), unicode)) return false;
+      if (unicode.empty() || is_ascii_text(unicode)) return false;
+      if (!is_normalized_and_valid(unicode)) return false;
       // CheckHyphens is off, yet a label may not start with "xn--".
-      if (starts_with_ace_prefix(decoded)) return false;
-      label = std::move(decoded);
+      if (starts_with_ace_prefix(unicode)) return false;
+      if (!has_decoded) decoded.assign(mapped, 0, start);
+      has_decoded = true;
+      label = unicode;
     }
-    if (label.empty()) continue;
-    if (is_mark(label[0])) return false;
-    if (!satisfies_joiner_rules(label)) return false;
-    for (const char32_t c : label) {
-      const unsigned d = bidi_class(c);
-      bidi_domain = bidi_domain || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC ||
-                    d == U_ARABIC_NUMBER;
+    if (has_decoded) {
+      decoded.append(label);
+      if (!last) decoded.push_back('.');
     }
-  }
-  if (bidi_domain) {
-    for (const std::u32string& label : labels) {
-      if (!label.empty() && !satisfies_bidi_rule(label)) return false;
+    start += length + 1;
+    if (label.empty()) return true;
+    if (is_mark(label[0]) || !satisfies_joiner_rules(label)) return false;
+    for (std::size_t i = 0; i < label.size() && !bidi_domain; ++i) {
+      const unsigned d = bidi_class(label[i]);
+      bidi_domain = d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER;
     }
+    return true;
+  });
+  if (!valid) return false;
+  const std::u32string_view processed = has_decoded ? decoded : mapped;
+  if (bidi_domain && !each_label(processed, [](std::u32string_view label, bool) {
+        return label.empty() || satisfies_bidi_rule(label);
+      })) {
+    return false;
   }
 
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    if (k > 0) out.push_back('.');
-    const std::u32string& label = labels[k];
+  return each_label(processed, [&](std::u32string_view label, bool last) {
     if (is_ascii_text(label)) {
       for (const char32_t c : label) out.push_back(static_cast<char>(c));
     } else {
       out.append("xn--");
       if (!punycode_encode(label, out)) return false;
     }
-  }
-  return true;
+    if (!last) out.push_back('.');
+    return true;
+  });
 }
 
 }  // namespace
