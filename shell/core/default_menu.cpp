@@ -97,7 +97,36 @@ std::string translated_title(std::string_view stored) {
   return english;
 }
 
-MenuBar default_menu(std::string_view app_name) {
+namespace {
+
+// What a menu bar holds beyond, or leaves out of, the standard one.
+struct MenuShape {
+  bool services_and_hide_others = true;
+  bool site_permissions = false;
+  bool browsing = false;  // print, find, reload, back and forward, the shortcuts
+};
+
+MenuShape shape_for(MenuDesktop desktop) {
+  switch (desktop) {
+    case MenuDesktop::kMacOS:
+      return {.site_permissions = true};
+    case MenuDesktop::kLinux:
+      return {.services_and_hide_others = false, .site_permissions = true, .browsing = true};
+  }
+  return {};
+}
+
+std::vector<MenuItem> joined(std::vector<std::vector<MenuItem>> groups) {
+  std::vector<MenuItem> items;
+  for (auto& group : groups) {
+    if (group.empty()) continue;
+    if (!items.empty()) items.push_back(MenuItem::separator());
+    for (auto& item : group) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+MenuBar build_menu(std::string_view app_name, const MenuShape& shape) {
   // Built in a fixed order: Window first, then Help, the application menu, File, Edit
   // and View, and the bar last.
   auto window =
@@ -110,50 +139,96 @@ MenuBar default_menu(std::string_view app_name) {
            },
            MenuRole::kWindow);
 
-  auto help = menu(SHELL_TEXT("Help"), {}, MenuRole::kHelp);
+  std::vector<MenuItem> help_items;
+  if (shape.browsing) {
+    help_items.push_back(
+        MenuItem::standard(SHELL_TEXT("&Keyboard Shortcuts"), std::nullopt, kActionShowShortcuts));
+  }
+  auto help = menu(SHELL_TEXT("Help"), std::move(help_items), MenuRole::kHelp);
 
-  auto services = menu(SHELL_TEXT("Services"), {}, MenuRole::kServices);
-  auto application = menu(
-      escape_mnemonics(app_name),
-      {
-          MenuItem::standard(with_name(kNamedTitles[0], app_name), std::nullopt, kActionAbout),
-          MenuItem::separator(),
-          MenuItem::sub(services),
-          MenuItem::separator(),
-          MenuItem::standard(with_name(kNamedTitles[1], app_name), command('h'), kActionHide),
-          MenuItem::standard(SHELL_TEXT("Hide Others"),
-                             KeyEquivalent{'h', {Modifier::kOption, Modifier::kCommand}},
-                             kActionHideOthers),
-          MenuItem::separator(),
-          MenuItem::standard(with_name(kNamedTitles[2], app_name), command('q'), kActionTerminate),
-      });
+  std::vector<MenuItem> about{
+      MenuItem::standard(with_name(kNamedTitles[0], app_name), std::nullopt, kActionAbout)};
+  if (shape.site_permissions) {
+    about.push_back(
+        MenuItem::standard(SHELL_TEXT("Site Permissions…"), std::nullopt, kActionSitePermissions));
+  }
+  std::vector<MenuItem> services;
+  std::vector<MenuItem> hiding{
+      MenuItem::standard(with_name(kNamedTitles[1], app_name), command('h'), kActionHide)};
+  if (shape.services_and_hide_others) {
+    services.push_back(MenuItem::sub(menu(SHELL_TEXT("Services"), {}, MenuRole::kServices)));
+    hiding.push_back(MenuItem::standard(SHELL_TEXT("Hide Others"),
+                                        KeyEquivalent{'h', {Modifier::kOption, Modifier::kCommand}},
+                                        kActionHideOthers));
+  }
+  auto application = menu(escape_mnemonics(app_name),
+                          joined({std::move(about),
+                                  std::move(services),
+                                  std::move(hiding),
+                                  {MenuItem::standard(with_name(kNamedTitles[2], app_name),
+                                                      command('q'), kActionTerminate)}}));
 
-  auto file = menu(SHELL_TEXT("File"),
-                   {MenuItem::standard(SHELL_TEXT("C&lose Window"), command('w'), kActionClose)});
+  std::vector<MenuItem> printing;
+  if (shape.browsing) {
+    printing.push_back(MenuItem::standard(SHELL_TEXT("&Print…"), command('p'), kActionPrint));
+  }
+  auto file =
+      menu(SHELL_TEXT("File"),
+           joined({std::move(printing),
+                   {MenuItem::standard(SHELL_TEXT("C&lose Window"), command('w'), kActionClose)}}));
 
+  std::vector<MenuItem> finding;
+  if (shape.browsing) {
+    finding = {
+        MenuItem::standard(SHELL_TEXT("&Find…"), command('f'), kActionFind),
+        MenuItem::standard(SHELL_TEXT("Find &Next"), command('g'), kActionFindNext),
+        MenuItem::standard(SHELL_TEXT("Find Pre&vious"),
+                           KeyEquivalent{'g', {Modifier::kShift, Modifier::kCommand}},
+                           kActionFindPrevious),
+    };
+  }
   auto edit =
       menu(SHELL_TEXT("Edit"),
-           {
-               MenuItem::standard(SHELL_TEXT("Undo"), command('z'), kActionUndo),
-               MenuItem::standard(SHELL_TEXT("Redo"),
-                                  KeyEquivalent{'z', {Modifier::kShift, Modifier::kCommand}},
-                                  kActionRedo),
-               MenuItem::separator(),
-               MenuItem::standard(SHELL_TEXT("Cu&t"), command('x'), kActionCut),
-               MenuItem::standard(SHELL_TEXT("&Copy"), command('c'), kActionCopy),
-               MenuItem::standard(SHELL_TEXT("&Paste"), command('v'), kActionPaste),
-               MenuItem::standard(SHELL_TEXT("Select &All"), command('a'), kActionSelectAll),
-           });
+           joined({
+               {
+                   MenuItem::standard(SHELL_TEXT("Undo"), command('z'), kActionUndo),
+                   MenuItem::standard(SHELL_TEXT("Redo"),
+                                      KeyEquivalent{'z', {Modifier::kShift, Modifier::kCommand}},
+                                      kActionRedo),
+               },
+               {
+                   MenuItem::standard(SHELL_TEXT("Cu&t"), command('x'), kActionCut),
+                   MenuItem::standard(SHELL_TEXT("&Copy"), command('c'), kActionCopy),
+                   MenuItem::standard(SHELL_TEXT("&Paste"), command('v'), kActionPaste),
+                   MenuItem::standard(SHELL_TEXT("Select &All"), command('a'), kActionSelectAll),
+               },
+               std::move(finding),
+           }));
 
+  std::vector<MenuItem> history;
+  if (shape.browsing) {
+    history = {
+        MenuItem::standard(SHELL_TEXT("&Reload"), command('r'), kActionReload),
+        MenuItem::standard(SHELL_TEXT("&Back"), std::nullopt, kActionGoBack),
+        MenuItem::standard(SHELL_TEXT("&Forward"), std::nullopt, kActionGoForward),
+    };
+  }
   auto view =
       menu(SHELL_TEXT("View"),
-           {
-               MenuItem::standard(SHELL_TEXT("Toggle Full Screen"),
-                                  KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
-                                  kActionToggleFullScreen),
-           });
+           joined({{MenuItem::standard(SHELL_TEXT("Toggle Full Screen"),
+                                       KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
+                                       kActionToggleFullScreen)},
+                   std::move(history)}));
 
   return MenuBar{{application, file, edit, view, window, help}};
+}
+
+}  // namespace
+
+MenuBar default_menu(std::string_view app_name) { return build_menu(app_name, MenuShape{}); }
+
+MenuBar application_menu(std::string_view app_name, MenuDesktop desktop) {
+  return build_menu(app_name, shape_for(desktop));
 }
 
 }  // namespace shell

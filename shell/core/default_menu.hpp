@@ -1,5 +1,6 @@
 // The standard application menu as data: titles, key equivalents and the standard action
-// each item sends. Backends render it; nothing here knows a platform's menu classes.
+// each item sends, and the application's own menu bar made from it for each desktop.
+// Backends show it as it is; nothing here knows a platform's menu classes.
 #pragma once
 
 #include <cstdint>
@@ -55,10 +56,17 @@ inline constexpr std::string_view kActionSelectAll = "selectAll:";
 inline constexpr std::string_view kActionToggleFullScreen = "toggleFullScreen:";
 inline constexpr std::string_view kActionMinimize = "performMiniaturize:";
 inline constexpr std::string_view kActionZoom = "performZoom:";
-// The web view's own; the standard menu has no item for them.
+// The application's own items, named in the same style; the standard menu has none
+// of them.
 inline constexpr std::string_view kActionReload = "reload:";
 inline constexpr std::string_view kActionGoBack = "goBack:";
 inline constexpr std::string_view kActionGoForward = "goForward:";
+inline constexpr std::string_view kActionPrint = "print:";
+inline constexpr std::string_view kActionFind = "find:";
+inline constexpr std::string_view kActionFindNext = "findNext:";
+inline constexpr std::string_view kActionFindPrevious = "findPrevious:";
+inline constexpr std::string_view kActionShowShortcuts = "showKeyboardShortcuts:";
+inline constexpr std::string_view kActionSitePermissions = "showSitePermissions:";
 
 // The system fills or extends these submenus itself.
 enum class MenuRole { kNone, kServices, kWindow, kHelp };
@@ -99,6 +107,17 @@ std::string escape_mnemonics(std::string_view text);
 // The six standard submenus; `app_name` titles the application menu and goes into
 // the About, Hide and Quit items.
 MenuBar default_menu(std::string_view app_name);
+
+// The desktop whose conventions a menu bar follows.
+enum class MenuDesktop { kMacOS, kLinux };
+
+// The menu bar the application shows: the standard one with Site Permissions… after
+// About, where an application's own settings are looked for. On Linux also what users
+// expect of a window showing web pages: File begins with Print…, Edit ends with
+// Find…, Find Next and Find Previous, View with Reload, Back and Forward, and Help
+// offers Keyboard Shortcuts; and without what Linux desktops have no meaning for
+// (the Services submenu, Hide Others). Every item names its action.
+MenuBar application_menu(std::string_view app_name, MenuDesktop desktop);
 
 // A stored title in the user's language, mnemonic marks included: the English titles
 // are the catalogue's message ids, and "About <name>" (Hide, Quit) keeps its name.

@@ -146,8 +146,9 @@ class GtkApp final : public Runtime {
     setup.local_scheme = context().local_scheme;
     setup.shell_scripts = shell_world_scripts();
     if (uses_default_menu()) {
-      setup.on_created = [this](GtkApplicationWindow* window, WebKitWebView* view) {
-        install_window_actions(window, view, context().package);
+      setup.on_created = [this](GtkApplicationWindow* window, WebKitWebView* view,
+                                FindBar& find_bar) {
+        install_window_actions(window, view, find_bar, context().package);
       };
     }
     setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
@@ -352,8 +353,8 @@ class GtkApp final : public Runtime {
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) {
-      install_default_menu(app_.get(), shell::default_menu(ctx.package.name));
-      permissions_->offer_site_permissions(app_.get());
+      install_default_menu(app_.get(), application_menu(ctx.package.name, MenuDesktop::kLinux),
+                           *permissions_);
     }
     return initialize_plugins();
   }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "shell/linux/linux_menu.hpp"
-
 namespace shell::gtk {
 namespace {
 
@@ -12,8 +10,7 @@ constexpr guint32 kFindOptions =
 
 }  // namespace
 
-FindBar::FindBar(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view) {
+FindBar::FindBar(WebKitWebView* view) : view_(view) {
   bar_ = gtk_search_bar_new();
   entry_ = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_),
@@ -47,22 +44,13 @@ FindBar::FindBar(GtkWindow* window, WebKitWebView* view)
   WebKitFindController* find = controller();
   connections_.add(glib::connect_signal(find, "counted-matches", on_counted, this));
   connections_.add(glib::connect_signal(find, "failed-to-find-text", on_failed, this));
-
-  // The actions live on the window's action map, which goes with the window and so
-  // with this bar.
-  const GActionEntry entries[] = {
-      {kLinuxFind.data(), on_find, nullptr, nullptr, nullptr, {}},
-      {kLinuxFindNext.data(), on_find_next, nullptr, nullptr, nullptr, {}},
-      {kLinuxFindPrevious.data(), on_find_previous, nullptr, nullptr, nullptr, {}},
-  };
-  g_action_map_add_action_entries(G_ACTION_MAP(window_), entries, G_N_ELEMENTS(entries), this);
 }
 
 WebKitFindController* FindBar::controller() const {
   return webkit_web_view_get_find_controller(view_);
 }
 
-void FindBar::open() {
+void FindBar::find() {
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
   gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
@@ -72,7 +60,7 @@ void FindBar::step(bool forward) {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (text == nullptr || *text == '\0' ||
       !gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) {
-    open();
+    find();
     if (text == nullptr || *text == '\0') return;
   }
   if (forward) {
@@ -106,18 +94,6 @@ void FindBar::on_changed(GtkSearchEntry* entry, FindBar* self) {
 }
 
 void FindBar::on_next(GtkWidget*, FindBar* self) { self->step(true); }
-
-void FindBar::on_find(GSimpleAction*, GVariant*, gpointer self) {
-  static_cast<FindBar*>(self)->open();
-}
-
-void FindBar::on_find_next(GSimpleAction*, GVariant*, gpointer self) {
-  static_cast<FindBar*>(self)->step(true);
-}
-
-void FindBar::on_find_previous(GSimpleAction*, GVariant*, gpointer self) {
-  static_cast<FindBar*>(self)->step(false);
-}
 
 void FindBar::on_previous(GtkWidget*, FindBar* self) { self->step(false); }
 

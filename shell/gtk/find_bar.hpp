@@ -1,5 +1,5 @@
-// Find in page: the search bar above the page and the window's find actions
-// (win.find, win.find-next, win.find-previous), carried out by WebKit's find controller.
+// Find in page: the search bar above the page, carried out by WebKit's find controller.
+// The menu's Find items (shell/gtk/menu.cpp) call it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,23 +12,26 @@ namespace shell::gtk {
 
 class FindBar {
  public:
-  // Its actions go on the window's action map; lives no longer than the window.
-  FindBar(GtkWindow* window, WebKitWebView* view);
+  // Lives no longer than the window.
+  explicit FindBar(WebKitWebView* view);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
   // The bar, hidden; for the window's layout to place (it takes the reference).
   GtkWidget* widget() const { return bar_; }
 
+  // Find…: the bar opens with the keyboard in its field, the text selected.
+  void find();
+  // Find Next and Find Previous: a step through the matches, or the bar opened when
+  // there is nothing to look for.
+  void find_next() { step(true); }
+  void find_previous() { step(false); }
+
  private:
-  void open();
   void step(bool forward);
   void show_count();
   WebKitFindController* controller() const;
 
-  static void on_find(GSimpleAction* action, GVariant* parameter, gpointer self);
-  static void on_find_next(GSimpleAction* action, GVariant* parameter, gpointer self);
-  static void on_find_previous(GSimpleAction* action, GVariant* parameter, gpointer self);
   static void on_changed(GtkSearchEntry* entry, FindBar* self);
   static void on_next(GtkWidget* widget, FindBar* self);
   static void on_previous(GtkWidget* widget, FindBar* self);
@@ -36,7 +39,6 @@ class FindBar {
   static void on_failed(WebKitFindController* controller, FindBar* self);
   static void on_mode(GObject* bar, GParamSpec* spec, FindBar* self);
 
-  GtkWindow* window_;
   WebKitWebView* view_;
   GtkWidget* bar_ = nullptr;    // floating until placed, then owned by its parent
   GtkWidget* entry_ = nullptr;  // owned by the bar

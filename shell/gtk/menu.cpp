@@ -21,15 +21,25 @@ namespace {
 struct ActionTarget {
   GtkWindow* window = nullptr;
   glib::WeakPtr<WebKitWebView> web_view;
+  FindBar* find_bar = nullptr;
   std::string program_name;
   std::string version;
   // Printing goes on after the dialog; the operation is kept until the next one.
   glib::GObjectPtr<WebKitPrintOperation> printing;
 
-  ActionTarget(GtkWindow* w, WebKitWebView* v, const PackageInfo& package)
-      : window(w), web_view(v), program_name(package.name),
+  ActionTarget(GtkWindow* w, WebKitWebView* v, FindBar& find, const PackageInfo& package)
+      : window(w),
+        web_view(v),
+        find_bar(&find),
+        program_name(package.name),
         version(package.version.to_string()) {}
   WebKitWebView* view() const { return web_view.get(); }
+};
+
+// What the application's actions act on; it lives as long as the application.
+struct AppActionTarget {
+  GtkApplication* app = nullptr;
+  PagePermissions* permissions = nullptr;
 };
 
 constexpr int kLogoSize = 128;
@@ -67,6 +77,10 @@ void print(ActionTarget& t) {
 }
 
 void show_shortcuts(ActionTarget& t) { show_shortcuts_window(t.window); }
+
+void find(ActionTarget& t) { t.find_bar->find(); }
+void find_next(ActionTarget& t) { t.find_bar->find_next(); }
+void find_previous(ActionTarget& t) { t.find_bar->find_previous(); }
 
 void iconify(ActionTarget& t) { gtk_window_iconify(t.window); }
 
@@ -111,17 +125,23 @@ constexpr char kSelectAll[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
 
 using ActivateFn = void (*)(GSimpleAction*, GVariant*, gpointer);
 
-template <void (*kRun)(ActionTarget&)>
+template <typename Target, void (*kRun)(Target&)>
 void activate(GSimpleAction*, GVariant*, gpointer data) {
-  kRun(*static_cast<ActionTarget*>(data));
+  kRun(*static_cast<Target*>(data));
 }
 
-void quit(GSimpleAction*, GVariant*, gpointer app) {
+template <void (*kRun)(ActionTarget&)>
+constexpr ActivateFn on_window = activate<ActionTarget, kRun>;
+
+template <void (*kRun)(AppActionTarget&)>
+constexpr ActivateFn on_app = activate<AppActionTarget, kRun>;
+
+void quit(AppActionTarget& t) {
   // The loop ends with the last window and g_application_run returns 0.
-  const glib::GListPtr windows(g_list_copy(gtk_application_get_windows(GTK_APPLICATION(app))));
+  const glib::GListPtr windows(g_list_copy(gtk_application_get_windows(t.app)));
   switch (quit_step(g_list_length(windows.get()))) {
     case QuitStep::kEndNow:
-      g_application_quit(G_APPLICATION(app));
+      g_application_quit(G_APPLICATION(t.app));
       return;
     case QuitStep::kCloseEachWindow:
       for (GList* w = windows.get(); w != nullptr; w = w->next) {
@@ -131,33 +151,43 @@ void quit(GSimpleAction*, GVariant*, gpointer app) {
   }
 }
 
+void show_site_permissions(AppActionTarget& t) {
+  t.permissions->show_site_permissions(gtk_application_get_active_window(t.app));
+}
+
 struct ActionEntry {
   std::string_view standard_action;
   ActivateFn activate;
 };
 
-// Hide has no application-wide meaning on Linux desktops; it minimises the window,
-// as Minimize does.
+// Every item of the menu, by the action it names. Hide has no application-wide
+// meaning on Linux desktops; it minimises the window, as Minimize does.
 constexpr ActionEntry kWindowActions[] = {
-    {kActionAbout, activate<show_about>},
-    {kActionHide, activate<iconify>},
-    {kActionClose, activate<close_window>},
-    {kActionUndo, activate<edit<kUndo>>},
-    {kActionRedo, activate<edit<kRedo>>},
-    {kActionCut, activate<edit<kCut>>},
-    {kActionCopy, activate<edit<kCopy>>},
-    {kActionPaste, activate<edit<kPaste>>},
-    {kActionSelectAll, activate<edit<kSelectAll>>},
-    {kActionToggleFullScreen, activate<toggle_full_screen>},
-    {kActionMinimize, activate<iconify>},
-    {kActionZoom, activate<zoom>},
-    {kActionReload, activate<reload>},
-    {kActionGoBack, activate<go_back>},
-    {kActionGoForward, activate<go_forward>},
+    {kActionAbout, on_window<show_about>},
+    {kActionHide, on_window<iconify>},
+    {kActionPrint, on_window<print>},
+    {kActionClose, on_window<close_window>},
+    {kActionUndo, on_window<edit<kUndo>>},
+    {kActionRedo, on_window<edit<kRedo>>},
+    {kActionCut, on_window<edit<kCut>>},
+    {kActionCopy, on_window<edit<kCopy>>},
+    {kActionPaste, on_window<edit<kPaste>>},
+    {kActionSelectAll, on_window<edit<kSelectAll>>},
+    {kActionFind, on_window<find>},
+    {kActionFindNext, on_window<find_next>},
+    {kActionFindPrevious, on_window<find_previous>},
+    {kActionToggleFullScreen, on_window<toggle_full_screen>},
+    {kActionReload, on_window<reload>},
+    {kActionGoBack, on_window<go_back>},
+    {kActionGoForward, on_window<go_forward>},
+    {kActionMinimize, on_window<iconify>},
+    {kActionZoom, on_window<zoom>},
+    {kActionShowShortcuts, on_window<show_shortcuts>},
 };
 
 constexpr ActionEntry kAppActions[] = {
-    {kActionTerminate, quit},
+    {kActionSitePermissions, on_app<show_site_permissions>},
+    {kActionTerminate, on_app<quit>},
 };
 
 // The entries of `table` whose standard action maps to a Linux action of `scope`.
@@ -174,7 +204,7 @@ std::vector<GActionEntry> entries_of(std::span<const ActionEntry> table, ActionS
 
 }  // namespace
 
-void install_default_menu(GtkApplication* app, const MenuBar& bar) {
+void install_default_menu(GtkApplication* app, const MenuBar& bar, PagePermissions& permissions) {
   const auto linux_bar = linux_menu_bar(bar);
 
   glib::GObjectPtr<GMenu> menubar(g_menu_new());
@@ -200,9 +230,12 @@ void install_default_menu(GtkApplication* app, const MenuBar& bar) {
   }
   gtk_application_set_menubar(app, G_MENU_MODEL(menubar.get()));
 
+  auto* target = new AppActionTarget{app, &permissions};
+  g_object_set_data_full(G_OBJECT(app), "brivane-app-action-target", target,
+                         [](gpointer data) { delete static_cast<AppActionTarget*>(data); });
   const auto app_entries = entries_of(kAppActions, ActionScope::kApp);
   g_action_map_add_action_entries(G_ACTION_MAP(app), app_entries.data(),
-                                  static_cast<gint>(app_entries.size()), app);
+                                  static_cast<gint>(app_entries.size()), target);
 
   for (const auto& [action, list] : accels) {
     std::vector<const gchar*> texts;
@@ -212,16 +245,12 @@ void install_default_menu(GtkApplication* app, const MenuBar& bar) {
   }
 }
 
-void install_window_actions(GtkApplicationWindow* window, WebKitWebView* view,
+void install_window_actions(GtkApplicationWindow* window, WebKitWebView* view, FindBar& find_bar,
                             const PackageInfo& package) {
-  auto* target = new ActionTarget(GTK_WINDOW(window), view, package);
+  auto* target = new ActionTarget(GTK_WINDOW(window), view, find_bar, package);
   g_object_set_data_full(G_OBJECT(window), "brivane-action-target", target,
                          [](gpointer data) { delete static_cast<ActionTarget*>(data); });
-  auto entries = entries_of(kWindowActions, ActionScope::kWindow);
-  // The Linux menu's own items.
-  entries.push_back(GActionEntry{kLinuxPrint.data(), activate<print>, nullptr, nullptr, nullptr, {}});
-  entries.push_back(
-      GActionEntry{kLinuxShortcuts.data(), activate<show_shortcuts>, nullptr, nullptr, nullptr, {}});
+  const auto entries = entries_of(kWindowActions, ActionScope::kWindow);
   g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(),
                                   static_cast<gint>(entries.size()), target);
 }

@@ -11,7 +11,7 @@ PageComforts::PageComforts(GtkApplicationWindow* window, WebKitWebView* view,
   other_site_ = std::make_unique<OtherSiteBar>(view, setup.own_origin, setup.start, setup.product,
                                                setup.actions.open_externally);
   full_screen_ = std::make_unique<FullScreen>(window, GTK_OVERLAY(overlay), view);
-  find_bar_ = std::make_unique<FindBar>(GTK_WINDOW(window), view);
+  find_bar_ = std::make_unique<FindBar>(view);
   notice_ = std::make_unique<NoticeBar>();
   gtk_box_pack_start(GTK_BOX(box_), notice_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), other_site_->widget(), FALSE, FALSE, 0);

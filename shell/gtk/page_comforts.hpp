@@ -29,8 +29,8 @@ struct ComfortSetup {
 class PageComforts {
  public:
   // Takes the floating `view` into the container: a box with the notice bar and the
-  // other-site bar at the top, the find bar under it and then an overlay of the view, the link-target
-  // bubble and the full-screen hint. The find and full-screen actions go on `window`.
+  // other-site bar at the top, the find bar under it and then an overlay of the view, the
+  // link-target bubble and the full-screen hint. The full-screen action goes on `window`.
   PageComforts(GtkApplicationWindow* window, WebKitWebView* view, const ComfortSetup& setup);
   PageComforts(const PageComforts&) = delete;
   PageComforts& operator=(const PageComforts&) = delete;
@@ -40,6 +40,9 @@ class PageComforts {
 
   // Tells the user something over the page, until closed or replaced.
   void show_notice(const std::string& text) { notice_->show(text); }
+
+  // What the menu's Find items act on.
+  FindBar& find_bar() const { return *find_bar_; }
 
   // Packs a bar (the downloads) below the page, at the height it asks for.
   void add_below(GtkWidget* bar) { gtk_box_pack_end(GTK_BOX(box_), bar, FALSE, FALSE, 0); }

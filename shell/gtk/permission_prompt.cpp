@@ -4,7 +4,6 @@
 
 #include "shell/core/stored_file.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
-#include "shell/linux/linux_menu.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -185,26 +184,17 @@ void PagePermissions::kept(const FileWriter::Outcome& outcome) {
   }
 }
 
-void PagePermissions::offer_site_permissions(GtkApplication* app) {
-  app_ = app;
-  const std::string name(kSitePermissionsAction);
-  site_permissions_action_.reset(g_simple_action_new(name.c_str(), nullptr));
-  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(site_permissions_action_.get()));
-  site_permissions_activated_ = connect_signal(site_permissions_action_.get(), "activate",
-                                               &on_site_permissions, this);
-}
-
-void PagePermissions::on_site_permissions(GSimpleAction*, GVariant*, PagePermissions* self) {
-  if (!self->site_permissions_) {
-    self->site_permissions_ = std::make_unique<SitePermissionsWindow>(SitePermissionsWindow::Calls{
-        [self] { return self->prompts_.site_permissions(); },
-        [self](const RememberedAnswer& answer) { self->carry_out(self->prompts_.change(answer)); },
-        [self](const RememberedAnswer& answer) {
-          self->prompts_.forget(answer.origin, answer.permission);
+void PagePermissions::show_site_permissions(GtkWindow* parent) {
+  if (!site_permissions_) {
+    site_permissions_ = std::make_unique<SitePermissionsWindow>(SitePermissionsWindow::Calls{
+        [this] { return prompts_.site_permissions(); },
+        [this](const RememberedAnswer& answer) { carry_out(prompts_.change(answer)); },
+        [this](const RememberedAnswer& answer) {
+          prompts_.forget(answer.origin, answer.permission);
         },
     });
   }
-  self->site_permissions_->present(gtk_application_get_active_window(self->app_));
+  site_permissions_->present(parent);
 }
 
 void PagePermissions::on_initialize_notifications(WebKitWebContext* context,

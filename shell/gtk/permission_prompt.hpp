@@ -33,9 +33,8 @@ class PagePermissions {
 
   void attach(WebKitWebView* view);
 
-  // The application's Site Permissions action: the window of the remembered answers,
-  // over the window that is active.
-  void offer_site_permissions(GtkApplication* app);
+  // Site Permissions…: the window of the remembered answers, over `parent` (may be null).
+  void show_site_permissions(GtkWindow* parent);
 
  private:
   using RequestId = PermissionPrompts::RequestId;
@@ -57,7 +56,6 @@ class PagePermissions {
   static void on_view_destroyed(WebKitWebView* view, View* attached);
   static void on_prompt_response(GtkDialog* dialog, gint response, PagePermissions* self);
   static void on_initialize_notifications(WebKitWebContext* context, PagePermissions* self);
-  static void on_site_permissions(GSimpleAction* action, GVariant*, PagePermissions* self);
 
   void carry_out(PermissionPrompts::Steps steps);
   void kept(const FileWriter::Outcome& outcome);
@@ -74,9 +72,6 @@ class PagePermissions {
   std::optional<ShownPrompt> prompt_;
   RequestId next_request_ = 1;
   glib::SignalConnection initialize_notifications_;
-  GtkApplication* app_ = nullptr;  // the one the action is on
-  glib::GObjectPtr<GSimpleAction> site_permissions_action_;
-  glib::SignalConnection site_permissions_activated_;
   std::unique_ptr<SitePermissionsWindow> site_permissions_;
 };
 

@@ -241,7 +241,9 @@ void WebWindow::connect_window_signals() {
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name, [this] { reload(); });
   closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
-  if (setup_.on_created) setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_);
+  if (setup_.on_created) {
+    setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_, comforts_->find_bar());
+  }
 }
 
 void WebWindow::show() {

@@ -35,7 +35,8 @@ struct WebViewSetup {
   std::vector<std::string> shell_scripts;  // shell world, top frame
   // Called for each message on the native channel, with the reply to answer.
   std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
-  std::function<void(GtkApplicationWindow*, WebKitWebView*)> on_created;  // menu actions
+  // The menu's window actions.
+  std::function<void(GtkApplicationWindow*, WebKitWebView*, FindBar&)> on_created;
   std::function<void(const std::string& label)> on_page_committed;        // a new document
   std::function<void()> on_load_finished;  // a load ended, loaded or failed
   // A clicked link the desktop opens instead (mailto:, tel:).

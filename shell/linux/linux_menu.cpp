@@ -13,14 +13,25 @@ std::string LinuxAction::detailed() const {
 
 namespace {
 
+constexpr std::string_view kBackKey = "<Alt>Left";
+constexpr std::string_view kForwardKey = "<Alt>Right";
+// Quit is the application's, never the page's: WebKit hands a key to the page and
+// waits, and a page whose script spins would keep the first Quit for ever.
+constexpr std::string_view kQuitKey = "<Primary>q";
+
 struct ActionMapping {
   std::string_view standard;
   LinuxAction linux;
+  std::string_view accelerator = {};  // instead of the key equivalent
+  std::string_view alternate = {};    // as well
 };
 
-// Quit belongs to the application; everything else acts on one window or its web view.
+// Quit belongs to the application, and so does Site Permissions (its window is the
+// application's, over whichever window is active); everything else acts on one window
+// or its web view.
 constexpr std::array kActionMappings{
     ActionMapping{kActionAbout, {ActionScope::kWindow, "about"}},
+    ActionMapping{kActionSitePermissions, {ActionScope::kApp, "site-permissions"}},
     ActionMapping{kActionHide, {ActionScope::kWindow, "hide"}},
     ActionMapping{kActionTerminate, {ActionScope::kApp, "quit"}},
     ActionMapping{kActionClose, {ActionScope::kWindow, "close"}},
@@ -30,49 +41,25 @@ constexpr std::array kActionMappings{
     ActionMapping{kActionCopy, {ActionScope::kWindow, "copy"}},
     ActionMapping{kActionPaste, {ActionScope::kWindow, "paste"}},
     ActionMapping{kActionSelectAll, {ActionScope::kWindow, "select-all"}},
-    ActionMapping{kActionToggleFullScreen, {ActionScope::kWindow, "toggle-fullscreen"}},
+    // ⌃⌘F would be plain Ctrl+F here, which pages use for find.
+    ActionMapping{kActionToggleFullScreen, {ActionScope::kWindow, "toggle-fullscreen"}, "F11"},
     ActionMapping{kActionMinimize, {ActionScope::kWindow, "minimize"}},
     ActionMapping{kActionZoom, {ActionScope::kWindow, "zoom"}},
-    ActionMapping{kActionReload, {ActionScope::kWindow, "reload"}},
-    ActionMapping{kActionGoBack, {ActionScope::kWindow, "back"}},
-    ActionMapping{kActionGoForward, {ActionScope::kWindow, "forward"}},
+    ActionMapping{kActionPrint, {ActionScope::kWindow, "print"}},
+    ActionMapping{kActionFind, {ActionScope::kWindow, "find"}},
+    ActionMapping{kActionFindNext, {ActionScope::kWindow, "find-next"}, {}, "F3"},
+    ActionMapping{kActionFindPrevious, {ActionScope::kWindow, "find-previous"}, {}, "<Shift>F3"},
+    ActionMapping{kActionReload, {ActionScope::kWindow, "reload"}, {}, "F5"},
+    ActionMapping{kActionGoBack, {ActionScope::kWindow, "back"}, kBackKey},
+    ActionMapping{kActionGoForward, {ActionScope::kWindow, "forward"}, kForwardKey},
+    ActionMapping{kActionShowShortcuts, {ActionScope::kWindow, "shortcuts"}, "<Primary>question"},
 };
 
-constexpr std::string_view kFileMenu = "File";
-constexpr std::string_view kEditMenu = "Edit";
-constexpr std::string_view kViewMenu = "View";
-constexpr std::string_view kBackKey = "<Alt>Left";
-constexpr std::string_view kForwardKey = "<Alt>Right";
-// Quit is the application's, never the page's: WebKit hands a key to the page and
-// waits, and a page whose script spins would keep the first Quit for ever.
-constexpr std::string_view kQuitKey = "<Primary>q";
-
-LinuxMenuItem item(std::string label, std::string_view action, std::string accelerator,
-                   std::vector<std::string> alternates = {}) {
-  return LinuxMenuItem{std::move(label), linux_action(action)->detailed(), std::move(accelerator),
-                       std::move(alternates)};
-}
-
-LinuxMenuItem window_item(std::string label, std::string_view action, std::string accelerator,
-                          std::vector<std::string> alternates = {}) {
-  return LinuxMenuItem{std::move(label), LinuxAction{ActionScope::kWindow, action}.detailed(),
-                       std::move(accelerator), std::move(alternates)};
-}
-
-std::vector<LinuxMenuItem> linux_view_additions() {
-  return {
-      item(tr("_Reload"), kActionReload, "<Primary>r", {"F5"}),
-      item(tr("_Back"), kActionGoBack, std::string(kBackKey)),
-      item(tr("_Forward"), kActionGoForward, std::string(kForwardKey)),
-  };
-}
-
-std::vector<LinuxMenuItem> linux_find_additions() {
-  return {
-      window_item(tr("_Find…"), kLinuxFind, "<Primary>f"),
-      window_item(tr("Find _Next"), kLinuxFindNext, "<Primary>g", {"F3"}),
-      window_item(tr("Find Pre_vious"), kLinuxFindPrevious, "<Primary><Shift>g", {"<Shift>F3"}),
-  };
+const ActionMapping* mapping_of(std::string_view standard_action) {
+  for (const auto& mapping : kActionMappings) {
+    if (mapping.standard == standard_action) return &mapping;
+  }
+  return nullptr;
 }
 
 // "&x" marks x as the mnemonic, "&&" is a plain "&"; a lone "&" at the end marks nothing.
@@ -113,10 +100,8 @@ std::string submenu_label(std::string_view stored) {
 }  // namespace
 
 std::optional<LinuxAction> linux_action(std::string_view standard_action) {
-  for (const auto& mapping : kActionMappings) {
-    if (mapping.standard == standard_action) return mapping.linux;
-  }
-  return std::nullopt;
+  const ActionMapping* mapping = mapping_of(standard_action);
+  return mapping != nullptr ? std::optional(mapping->linux) : std::nullopt;
 }
 
 std::string accelerator_text(const KeyEquivalent& key) {
@@ -131,20 +116,23 @@ std::string accelerator_text(const KeyEquivalent& key) {
 
 std::optional<std::string> linux_accelerator(const MenuItem& item) {
   if (item.kind != MenuItemKind::kStandard) return std::nullopt;
-  // ⌃⌘F would be plain Ctrl+F here, which pages use for find.
-  if (item.action == kActionToggleFullScreen) return "F11";
+  const ActionMapping* mapping = mapping_of(item.action);
+  if (mapping != nullptr && !mapping->accelerator.empty()) return std::string(mapping->accelerator);
   if (!item.key) return std::nullopt;
   return accelerator_text(*item.key);
+}
+
+std::vector<std::string> linux_alternate_accelerators(const MenuItem& item) {
+  if (item.kind != MenuItemKind::kStandard) return {};
+  const ActionMapping* mapping = mapping_of(item.action);
+  if (mapping == nullptr || mapping->alternate.empty()) return {};
+  return {std::string(mapping->alternate)};
 }
 
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
   std::vector<LinuxSubmenu> linux_bar;
   for (const auto& menu : bar.menus) {
     LinuxSubmenu submenu{submenu_label(translated_title(menu->title)), {{}}};
-    if (menu->title == kFileMenu) {
-      submenu.sections.back().push_back(window_item(tr("_Print…"), kLinuxPrint, "<Primary>p"));
-      submenu.sections.emplace_back();
-    }
     for (const auto& item : menu->items) {
       if (item.kind == MenuItemKind::kSeparator) {
         if (!submenu.sections.back().empty()) submenu.sections.emplace_back();
@@ -155,20 +143,10 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
       auto action = linux_action(item.action);
       if (!action) continue;
       submenu.sections.back().push_back(LinuxMenuItem{gtk_label(translated_title(item.title)),
-                                                      action->detailed(), linux_accelerator(item)});
-      if (item.action == kActionAbout) {
-        submenu.sections.back().push_back(LinuxMenuItem{
-            tr("Site Permissions…"),
-            LinuxAction{ActionScope::kApp, kSitePermissionsAction}.detailed(), std::nullopt});
-      }
+                                                      action->detailed(), linux_accelerator(item),
+                                                      linux_alternate_accelerators(item)});
     }
     if (submenu.sections.back().empty()) submenu.sections.pop_back();
-    if (menu->title == kEditMenu) submenu.sections.push_back(linux_find_additions());
-    if (menu->title == kViewMenu) submenu.sections.push_back(linux_view_additions());
-    if (menu->role == MenuRole::kHelp) {
-      submenu.sections.push_back(
-          {window_item(tr("_Keyboard Shortcuts"), kLinuxShortcuts, "<Primary>question")});
-    }
     linux_bar.push_back(std::move(submenu));
   }
   return linux_bar;

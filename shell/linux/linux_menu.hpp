@@ -1,6 +1,7 @@
-// How the standard menu appears on Linux desktops: GTK accelerators for the key
-// equivalents, GAction names for the standard actions, and which items have no
-// meaning there and are left out.
+// How the application's menu appears on Linux desktops: GTK accelerators for the key
+// equivalents (and the keys Linux desktops use instead or as well), GAction names for
+// the actions, GTK's mnemonic syntax for the titles. What the bar holds is the model's
+// (application_menu(name, MenuDesktop::kLinux)); this shows it as it is.
 #pragma once
 
 #include <optional>
@@ -24,22 +25,19 @@ struct LinuxAction {
   friend bool operator==(const LinuxAction&, const LinuxAction&) = default;
 };
 
-// Window actions of the Linux menu alone, with no standard action behind them.
-inline constexpr std::string_view kLinuxPrint = "print";
-inline constexpr std::string_view kLinuxFind = "find";
-inline constexpr std::string_view kLinuxFindNext = "find-next";
-inline constexpr std::string_view kLinuxFindPrevious = "find-previous";
-inline constexpr std::string_view kLinuxShortcuts = "shortcuts";
-
 // nullopt for actions with nothing to do on Linux (hiding the other applications).
 std::optional<LinuxAction> linux_action(std::string_view standard_action);
 
 // ⌘ → <Primary>, ⌃ → <Control>, ⌥ → <Alt>, ⇧ → <Shift>, in GTK's accelerator syntax.
 std::string accelerator_text(const KeyEquivalent& key);
 
-// The accelerator the item gets on Linux: its key equivalent, except that full screen
-// takes F11 as Linux desktops do.
+// The accelerator the item gets on Linux: its key equivalent, except where Linux
+// desktops use another key (F11 for full screen, Alt and an arrow for Back and Forward,
+// Ctrl+? for the shortcuts).
 std::optional<std::string> linux_accelerator(const MenuItem& item);
+
+// The further keys Linux desktops give the item (F5 for Reload, F3 for Find Next).
+std::vector<std::string> linux_alternate_accelerators(const MenuItem& item);
 
 struct LinuxMenuItem {
   // The displayed title in GTK's mnemonic syntax: the title's "&" mark becomes "_",
@@ -58,16 +56,9 @@ struct LinuxSubmenu {
   std::vector<std::vector<LinuxMenuItem>> sections;
 };
 
-// The application action that opens the Site Permissions window.
-inline constexpr std::string_view kSitePermissionsAction = "site-permissions";
-
-// The bar without the items that have no Linux meaning (the Services submenu, Hide
-// Others), and with Site Permissions… beside About, where the application's own
-// settings are looked for. Every submenu stays. What Linux users expect of a window
-// showing web pages is added: File gets Print (Ctrl+P) before its other items, Edit
-// ends with Find (Ctrl+F), Find Next (Ctrl+G, F3) and Find Previous (Shift+Ctrl+G,
-// Shift+F3), View with Reload (Ctrl+R, F5), Back (Alt+Left) and Forward (Alt+Right),
-// and Help offers Keyboard Shortcuts (Ctrl+?).
+// The bar as GTK shows it: every submenu and item of `bar` in its order, translated.
+// An item whose action has no Linux meaning (hiding the other applications) and a
+// nested submenu (Services), which the Linux model leaves out, are not shown.
 std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar);
 
 // A label of the Linux menu as shown: its mnemonic mark gone, "__" a plain "_".

@@ -132,6 +132,61 @@ TEST(DefaultMenu, FileEditViewWindowHelp) {
   EXPECT_TRUE(bar.menus[5]->items.empty());
 }
 
+// The application's own bar: the standard one and its own items, shaped per desktop.
+TEST(ApplicationMenu, OnLinuxTheBrowsingItemsAndNoServicesOrHideOthers) {
+  const MenuBar bar = application_menu("Brivane", MenuDesktop::kLinux);
+  ASSERT_EQ(bar.menus.size(), 6u);
+  expect_rows(*bar.menus[0], {
+                                 {"About Brivane", std::nullopt, "orderFrontStandardAboutPanel:"},
+                                 {"Site Permissions…", std::nullopt, "showSitePermissions:"},
+                                 {"-", std::nullopt, ""},
+                                 {"Hide Brivane", cmd('h'), "hide:"},
+                                 {"-", std::nullopt, ""},
+                                 {"Quit Brivane", cmd('q'), "terminate:"},
+                             });
+  expect_rows(*bar.menus[1], {
+                                 {"&Print…", cmd('p'), "print:"},
+                                 {"-", std::nullopt, ""},
+                                 {"C&lose Window", cmd('w'), "performClose:"},
+                             });
+  // Edit: the standard items, then finding.
+  auto edit = rows(*default_menu("Brivane").menus[2]);
+  edit.insert(edit.end(),
+              {
+                  {"-", std::nullopt, ""},
+                  {"&Find…", cmd('f'), "find:"},
+                  {"Find &Next", cmd('g'), "findNext:"},
+                  {"Find Pre&vious", KeyEquivalent{'g', {Modifier::kShift, Modifier::kCommand}},
+                   "findPrevious:"},
+              });
+  expect_rows(*bar.menus[2], edit);
+  expect_rows(*bar.menus[3], {
+                                 {"Toggle Full Screen",
+                                  KeyEquivalent{'f', {Modifier::kControl, Modifier::kCommand}},
+                                  "toggleFullScreen:"},
+                                 {"-", std::nullopt, ""},
+                                 {"&Reload", cmd('r'), "reload:"},
+                                 {"&Back", std::nullopt, "goBack:"},
+                                 {"&Forward", std::nullopt, "goForward:"},
+                             });
+  EXPECT_EQ(rows(*bar.menus[4]).size(), rows(*default_menu("Brivane").menus[4]).size());
+  expect_rows(*bar.menus[5], {{"&Keyboard Shortcuts", std::nullopt, "showKeyboardShortcuts:"}});
+  EXPECT_EQ(bar.menus[5]->role, MenuRole::kHelp);
+}
+
+TEST(ApplicationMenu, OnMacOSTheStandardMenuWithSitePermissions) {
+  const MenuBar bar = application_menu("Brivane", MenuDesktop::kMacOS);
+  const MenuBar standard = default_menu("Brivane");
+  ASSERT_EQ(bar.menus.size(), standard.menus.size());
+  auto expected = rows(*standard.menus[0]);
+  expected.insert(expected.begin() + 1,
+                  {"Site Permissions…", std::nullopt, "showSitePermissions:"});
+  expect_rows(*bar.menus[0], expected);
+  EXPECT_EQ(bar.menus[0]->items[3].submenu->role, MenuRole::kServices);
+  for (std::size_t i = 1; i < bar.menus.size(); ++i)
+    expect_rows(*bar.menus[i], rows(*standard.menus[i]));
+}
+
 TEST(DefaultMenu, NameWithAmpersandDisplaysUnchanged) {
   const MenuBar bar = default_menu("A&B");
   const Menu& app = *bar.menus[0];

@@ -48,10 +48,17 @@ TEST(LinuxAction, ScopesAndLeftOut) {
     std::optional<std::string> detailed;
   };
   const Case cases[] = {
-      {kActionTerminate, "app.quit"},    {kActionAbout, "win.about"},
-      {kActionHide, "win.hide"},         {kActionClose, "win.close"},
-      {kActionCopy, "win.copy"},         {kActionToggleFullScreen, "win.toggle-fullscreen"},
-      {kActionHideOthers, std::nullopt}, {"unknownAction:", std::nullopt},
+      {kActionTerminate, "app.quit"},
+      {kActionAbout, "win.about"},
+      {kActionHide, "win.hide"},
+      {kActionClose, "win.close"},
+      {kActionCopy, "win.copy"},
+      {kActionToggleFullScreen, "win.toggle-fullscreen"},
+      {kActionSitePermissions, "app.site-permissions"},
+      {kActionFind, "win.find"},
+      {kActionShowShortcuts, "win.shortcuts"},
+      {kActionHideOthers, std::nullopt},
+      {"unknownAction:", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto action = linux_action(c.standard);
@@ -62,7 +69,7 @@ TEST(LinuxAction, ScopesAndLeftOut) {
 using Section = std::vector<LinuxMenuItem>;
 
 TEST(LinuxMenuBar, WholeBar) {
-  const auto bar = linux_menu_bar(default_menu("Brivane"));
+  const auto bar = linux_menu_bar(application_menu("Brivane", MenuDesktop::kLinux));
   ASSERT_EQ(bar.size(), 6u);
 
   // Services and Hide Others are gone, and with them one divider; Site Permissions
@@ -128,6 +135,51 @@ TEST(LinuxMenuBar, WholeBar) {
                 {{"_Keyboard Shortcuts", "win.shortcuts", "<Primary>question"}}}));
 }
 
+TEST(LinuxMenuBar, ShowsEveryItemOfTheLinuxModel) {
+  const auto model = application_menu("Brivane", MenuDesktop::kLinux);
+  const auto bar = linux_menu_bar(model);
+  ASSERT_EQ(bar.size(), model.menus.size());
+  for (std::size_t m = 0; m < bar.size(); ++m) {
+    std::size_t items = 0;
+    for (const auto& item : model.menus[m]->items) {
+      if (item.kind == MenuItemKind::kSubmenu) ADD_FAILURE() << "a nested submenu on Linux";
+      if (item.kind != MenuItemKind::kStandard) continue;
+      ++items;
+      EXPECT_TRUE(linux_action(item.action).has_value()) << item.action;
+    }
+    std::size_t shown = 0;
+    for (const auto& section : bar[m].sections) shown += section.size();
+    EXPECT_EQ(shown, items) << model.menus[m]->title;
+  }
+}
+
+TEST(LinuxAccelerator, LinuxKeysInsteadOrAsWell) {
+  struct Case {
+    std::string_view action;
+    std::optional<KeyEquivalent> key;
+    std::optional<std::string> accelerator;
+    std::vector<std::string> alternates;
+  };
+  const Case cases[] = {
+      {kActionGoBack, std::nullopt, "<Alt>Left", {}},
+      {kActionGoForward, std::nullopt, "<Alt>Right", {}},
+      {kActionShowShortcuts, std::nullopt, "<Primary>question", {}},
+      {kActionReload, KeyEquivalent{'r', {Modifier::kCommand}}, "<Primary>r", {"F5"}},
+      {kActionFindNext, KeyEquivalent{'g', {Modifier::kCommand}}, "<Primary>g", {"F3"}},
+      {kActionFindPrevious,
+       KeyEquivalent{'g', {Modifier::kShift, Modifier::kCommand}},
+       "<Primary><Shift>g",
+       {"<Shift>F3"}},
+      {kActionPrint, KeyEquivalent{'p', {Modifier::kCommand}}, "<Primary>p", {}},
+      {kActionSitePermissions, std::nullopt, std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    const auto item = MenuItem::standard("Item", c.key, c.action);
+    EXPECT_EQ(linux_accelerator(item), c.accelerator) << c.action;
+    EXPECT_EQ(linux_alternate_accelerators(item), c.alternates) << c.action;
+  }
+}
+
 TEST(LinuxMenuBar, MnemonicMarks) {
   struct Case {
     const char* title;
@@ -159,7 +211,7 @@ TEST(LinuxMenuBar, MnemonicMarks) {
 }
 
 TEST(LinuxMenuBar, NamesKeepTheirAmpersandsAndUnderscores) {
-  const auto bar = linux_menu_bar(default_menu("A&B_C"));
+  const auto bar = linux_menu_bar(application_menu("A&B_C", MenuDesktop::kLinux));
   // GTK shows "__" as one underscore and "&" as itself.
   EXPECT_EQ(bar[0].label, "_A&B__C");
   EXPECT_EQ(bar[0].sections[0][0].label, "About A&B__C");
@@ -174,8 +226,8 @@ const char* catalogue(const char* message) {
       {"C&lose Window", "&Fermer la fenêtre"},
       {"About %s", "À propos de %s"},
       {"Quit %s", "%s, quitter"},
-      {"_Reload", "_Recharger"},
-      {"_Print…", "_Imprimer…"},
+      {"&Reload", "&Recharger"},
+      {"&Print…", "&Imprimer…"},
       {"View", "Affichage"},
   };
   const auto found = texts.find(message);
@@ -184,7 +236,7 @@ const char* catalogue(const char* message) {
 
 TEST(LinuxMenuBar, TranslatesTheLabelsNotTheModel) {
   set_translator({catalogue, nullptr});
-  const auto model = default_menu("A&B_C");
+  const auto model = application_menu("A&B_C", MenuDesktop::kLinux);
   const auto bar = linux_menu_bar(model);
   const auto second = translated_title("About Zed");
   set_translator({});
@@ -198,13 +250,13 @@ TEST(LinuxMenuBar, TranslatesTheLabelsNotTheModel) {
   EXPECT_EQ(bar[1].sections[0][0].label, "_Imprimer…");
   EXPECT_EQ(bar[1].sections[1][0].label, "_Fermer la fenêtre");
   EXPECT_EQ(bar[2].label, "_Edit");
-  // The Linux additions still go under View, whatever its label.
+  // The application's items are translated as the standard ones are.
   EXPECT_EQ(bar[3].label, "_Affichage");
   EXPECT_EQ(bar[3].sections.at(1).at(0).label, "_Recharger");
   EXPECT_EQ(second, "À propos de Zed");
   // The model keeps the English titles, the message ids.
   EXPECT_EQ(model.menus[1]->title, "File");
-  EXPECT_EQ(model.menus[1]->items[0].title, "C&lose Window");
+  EXPECT_EQ(model.menus[1]->items[2].title, "C&lose Window");
 }
 
 }  // namespace
@@ -223,7 +275,7 @@ TEST(LinuxMenuBar, QuitGoesBeforeThePage) {
   // A page that does not answer must not keep the first Quit.
   const auto accelerators = linux_accelerators_before_page();
   std::optional<std::string> quit;
-  for (const auto& submenu : linux_menu_bar(default_menu("Brivane"))) {
+  for (const auto& submenu : linux_menu_bar(application_menu("Brivane", MenuDesktop::kLinux))) {
     for (const auto& section : submenu.sections) {
       for (const auto& item : section) {
         if (item.action == "app.quit") quit = item.accelerator;
