@@ -91,7 +91,7 @@ Downloads::Destination Downloads::decide_destination(Id id, const DownloadSource
   Transfer& transfer = found->second;
   if (!kept(source)) {
     refuse(transfer);
-    return {std::nullopt, source.page ? blocked(*source.page) : std::nullopt};
+    return {std::nullopt, blocked(source)};
   }
   transfer.name = safe_file_name(suggested);
   transfer.folder = download_folder(folders);
@@ -126,17 +126,54 @@ Downloads::Destination Downloads::start_in(Transfer& transfer) {
   return {in_workspace(transfer.workspace, partial_file_name(transfer.name)), std::nullopt};
 }
 
-std::optional<DownloadNotice> Downloads::blocked(std::string_view page) {
-  const auto origin = origin_of(page);
-  if (!origin) return std::nullopt;  // an opaque page names no site
+namespace {
+
+// The host (and port) of an address's origin; none for an opaque one.
+std::optional<std::string> site_of(std::string_view address) {
+  const auto origin = origin_of(address);
+  if (!origin) return std::nullopt;
   std::string site = *origin;
   if (const auto scheme = site.find("://"); scheme != std::string::npos) site.erase(0, scheme + 3);
-  if (!blocked_sites_.insert(site).second) return std::nullopt;
+  return site;
+}
+
+}  // namespace
+
+std::optional<DownloadNotice> Downloads::blocked(const DownloadSource& source) {
+  if (!source.page) return std::nullopt;
+  const auto page_site = site_of(*source.page);
+  if (!page_site) return std::nullopt;  // an opaque page names no site
+  // The application's own page shown, a file of another site: the page did not make
+  // it, one of its frames did or pointed at it. That site is named, not the page's.
+  if (source.own_origin && origin_of(*source.page) == source.own_origin && source.resource) {
+    if (const auto file_site = site_of(*source.resource); file_site && file_site != page_site) {
+      return blocked_notice("file " + *file_site,
+                            tr("A file from %s was not saved. Only the application's own "
+                               "pages may save files, and only their own."),
+                            *file_site);
+    }
+  }
+  return blocked_notice(
+      *page_site, tr("%s asked to save a file. Only the application's own pages may save files."),
+      *page_site);
+}
+
+std::optional<DownloadNotice> Downloads::frame_blocked(std::string_view page) {
+  const auto page_site = site_of(page);
+  if (!page_site) return std::nullopt;
+  // The engine does not say which frame: the page is the one the user knows.
+  return blocked_notice("frame " + *page_site,
+                        tr("A frame of this page asked to save a file. Only the application's "
+                           "own pages may save files."),
+                        *page_site);
+}
+
+std::optional<DownloadNotice> Downloads::blocked_notice(const std::string& told_as,
+                                                         std::string body, std::string_view site) {
+  if (!blocked_sites_.insert(told_as).second) return std::nullopt;
   DownloadNotice notice;
   notice.id = next_notice_id();
   notice.title = tr("Download blocked");
-  std::string body =
-      tr("%s asked to save a file. Only the application's own pages may save files.");
   if (const auto at = body.find("%s"); at != std::string::npos) body.replace(at, 2, site);
   notice.body = std::move(body);
   return notice;

@@ -69,9 +69,13 @@ class Downloads {
   Destination chosen_destination(Id id, const DownloadSource& source, const std::string& path,
                                  bool replace);
 
-  // A download the page at `page` asked for and the rule refused: the user is told
-  // once for each site (by its host), never what it was.
-  std::optional<DownloadNotice> blocked(std::string_view page);
+  // A download the rule refused: the user is told once for each site that asked (by
+  // its host), never what it was. The site is the page's, or, where the application's
+  // own page is shown, the site of the file its frame asked for.
+  std::optional<DownloadNotice> blocked(const DownloadSource& source);
+  // A frame's download of the page at `page`, refused before it began
+  // (refused_as_frame_download): told once for the page's site as a frame's.
+  std::optional<DownloadNotice> frame_blocked(std::string_view page);
 
   // The user stopped it: its end is told no more. The backend cancels it, and failed()
   // then removes its workspace.
@@ -108,6 +112,10 @@ class Downloads {
   };
 
   static Destination refuse(Transfer& transfer);
+  // A "Download blocked" notice, unless one was told as `told_as` already; `site`
+  // goes in place of the body's %s.
+  std::optional<DownloadNotice> blocked_notice(const std::string& told_as, std::string body,
+                                               std::string_view site);
   // Makes the workspace in the transfer's folder, for a download the rule keeps.
   Destination start_in(Transfer& transfer);
 

@@ -1,5 +1,7 @@
 #include "shell/core/find_in_page.hpp"
 
+#include <algorithm>
+
 #include "shell/core/translate.hpp"
 
 namespace shell {
@@ -29,6 +31,20 @@ std::string find_bar_text(FindBarText which) {
       return tr("Next match");
   }
   return {};
+}
+
+std::size_t find_count_width() {
+  std::size_t widest = 0;
+  // Characters, not bytes; the widest count of a page up to 999 matches.
+  auto characters = [](const std::string& text) {
+    std::size_t n = 0;
+    for (const unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+  };
+  for (const auto& text : {find_count_text(0, 0, true), find_count_text(999, 999, true)}) {
+    widest = std::max(widest, characters(text));
+  }
+  return widest;
 }
 
 std::string find_count_text(unsigned current, unsigned total, bool searched) {

@@ -3,6 +3,7 @@
 // the matches it selected, so the bar follows the steps it asked for.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace shell {
@@ -33,5 +34,9 @@ std::string find_bar_text(FindBarText which);
 
 // "3 of 12"; "No matches" for none; "" before anything is looked for.
 std::string find_count_text(unsigned current, unsigned total, bool searched);
+
+// The width, in characters, the count is given: its longest text for up to 999 matches,
+// so that the bar keeps its layout as the count changes.
+std::size_t find_count_width();
 
 }  // namespace shell

@@ -91,22 +91,23 @@ void ClosingView::arm_bound() {
 
 void ClosingView::show_question() {
   const LeaveQuestion texts = leave_question();
-  show_dialog(texts.title, texts.detail, texts.stay, texts.leave, false, on_answer);
+  show_dialog(texts.title, texts.detail, texts.stay, texts.leave, on_answer);
 }
 
 void ClosingView::show_downloads_question() {
   const DownloadsQuestion texts = downloads_question();
-  show_dialog(texts.title, texts.detail, texts.keep, texts.cancel, true, on_downloads_answer);
+  show_dialog(texts.title, texts.detail, texts.keep, texts.cancel, on_downloads_answer);
 }
 
 void ClosingView::show_dialog(const char* title, const char* detail, const char* stay,
-                              const char* go, bool titled,
+                              const char* go,
                               void (*answered)(GtkDialog*, gint, ClosingView*)) {
   GtkWidget* question = gtk_message_dialog_new(
       window_.get(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", detail);
-  if (titled) gtk_window_set_title(GTK_WINDOW(question), title);
+  // Window lists and switchers name the question by its title.
+  gtk_window_set_title(GTK_WINDOW(question), title);
   gtk_dialog_add_buttons(GTK_DIALOG(question), stay, GTK_RESPONSE_CANCEL, go, GTK_RESPONSE_ACCEPT,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);

@@ -56,9 +56,9 @@ class ClosingView {
   void show_question();
   void show_downloads_question();
   // A modal question over the window: `stay` is the default (GTK_RESPONSE_CANCEL),
-  // `go` answers GTK_RESPONSE_ACCEPT; `titled` gives the dialog the title as its name.
+  // `go` answers GTK_RESPONSE_ACCEPT; the title is the dialog's name too.
   void show_dialog(const char* title, const char* detail, const char* stay, const char* go,
-                   bool titled, void (*answered)(GtkDialog*, gint, ClosingView*));
+                   void (*answered)(GtkDialog*, gint, ClosingView*));
   void close_with_grace();
 
   CloseNegotiation negotiation_;

@@ -51,7 +51,7 @@ class Downloads {
   void cancel_all();
   // A download a frame of the page at `page` asked for was refused.
   void blocked(const std::string& page) {
-    if (auto notice = core_.blocked(page)) send(*notice);
+    if (auto notice = core_.frame_blocked(page)) send(*notice);
   }
 
  private:

@@ -17,6 +17,10 @@ FindBar::FindBar(WebKitWebView* view) : view_(view) {
                                  find_bar_text(FindBarText::kPlaceholder).c_str());
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 30);
   count_ = gtk_label_new("");
+  // As wide as the longest count it shows, so that the bar, centred, does not move the
+  // field sideways as the count changes.
+  gtk_label_set_width_chars(GTK_LABEL(count_), static_cast<gint>(find_count_width()));
+  gtk_label_set_xalign(GTK_LABEL(count_), 0);
   GtkWidget* previous = gtk_button_new_from_icon_name("go-up-symbolic", GTK_ICON_SIZE_BUTTON);
   const std::string previous_name = find_bar_text(FindBarText::kPreviousMatch);
   gtk_widget_set_tooltip_text(previous, previous_name.c_str());

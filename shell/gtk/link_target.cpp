@@ -35,6 +35,14 @@ LinkTargetBubble::LinkTargetBubble(WebKitWebView* view, GtkOverlay* overlay) {
   gtk_overlay_add_overlay(overlay, label);
   gtk_overlay_set_overlay_pass_through(overlay, label, TRUE);
   connections_.add(glib::connect_signal(view, "mouse-target-changed", on_mouse_target, this));
+  connections_.add(glib::connect_signal(view, "load-changed", on_load_changed, this));
+}
+
+void LinkTargetBubble::on_load_changed(WebKitWebView*, WebKitLoadEvent event,
+                                       LinkTargetBubble* self) {
+  // The link under a pointer that has not moved went with the page it was on; the
+  // engine tells nothing of it until the pointer moves again.
+  if (event == WEBKIT_LOAD_COMMITTED) gtk_widget_hide(GTK_WIDGET(self->label_));
 }
 
 void LinkTargetBubble::on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint,

@@ -19,6 +19,7 @@ class LinkTargetBubble {
  private:
   static void on_mouse_target(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
                               LinkTargetBubble* self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, LinkTargetBubble* self);
 
   GtkLabel* label_;  // owned by the overlay
   glib::SignalConnections connections_;

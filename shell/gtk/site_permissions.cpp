@@ -36,6 +36,7 @@ SitePermissionsWindow::SitePermissionsWindow(Calls calls)
   gtk_container_add(GTK_CONTAINER(window_), box);
   // Closing it only hides it: it is ours, and shown again as it is then.
   delete_ = glib::connect_signal(window_, "delete-event", &on_delete, this);
+  key_ = glib::connect_signal(window_, "key-press-event", &on_key, this);
 }
 
 SitePermissionsWindow::~SitePermissionsWindow() {
@@ -117,6 +118,15 @@ void SitePermissionsWindow::on_forget(GtkButton*, Row* row) {
 }
 
 gboolean SitePermissionsWindow::on_delete(GtkWidget* window, GdkEvent*, SitePermissionsWindow*) {
+  gtk_widget_hide(window);
+  return GDK_EVENT_STOP;
+}
+
+gboolean SitePermissionsWindow::on_key(GtkWidget* window, GdkEventKey* event,
+                                       SitePermissionsWindow*) {
+  // Escape closes it, as it closes a dialog.
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval != GDK_KEY_Escape || modifiers != 0) return GDK_EVENT_PROPAGATE;
   gtk_widget_hide(window);
   return GDK_EVENT_STOP;
 }

@@ -44,6 +44,7 @@ class SitePermissionsWindow {
   static void on_toggled(GtkSwitch* toggle, GParamSpec*, Row* row);
   static void on_forget(GtkButton* button, Row* row);
   static gboolean on_delete(GtkWidget* window, GdkEvent*, SitePermissionsWindow* self);
+  static gboolean on_key(GtkWidget* window, GdkEventKey* event, SitePermissionsWindow* self);
   void rebuild();
 
   Calls calls_;
@@ -55,6 +56,7 @@ class SitePermissionsWindow {
   GtkWidget* first_switch_ = nullptr;
   std::vector<std::unique_ptr<Row>> rows_;
   glib::SignalConnection delete_;
+  glib::SignalConnection key_;
   glib::Timeout later_;  // a rebuild after a row's own button, outside its handler
 };
 

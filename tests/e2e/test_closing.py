@@ -83,6 +83,9 @@ def test_unsaved_work_keeps_the_window_until_the_user_agrees(standin, desktop, h
     CLOSE_PATHS[close](app)
     dialogs = wait_until(lambda: _dialogs(desktop, app), 30, "the question to be asked")
     assert len(dialogs) == 1
+    # Named as window lists and switchers show it.
+    title = desktop.run(["xdotool", "getwindowname", dialogs[0]]).stdout.strip()
+    assert title == "Are you sure you want to leave this page?"
     app.screenshot("asked")
     assert app.returncode is None
     assert desktop.find_windows() == [app.window]

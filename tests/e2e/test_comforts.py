@@ -200,6 +200,22 @@ def test_find_counts_the_matches_and_escape_gives_the_page_back(standin, launch)
                      what="the page to see the key typed after Escape")
 
 
+def test_the_find_field_stays_where_it_is_as_the_count_changes(standin, launch):
+    from test_context import place
+    standin.route("/", text_page())
+    app = launch()
+    standin.wait_report("text")
+    app.click(100, 80)
+    app.key("ctrl+f")
+    seen = {}
+    for typed, count in [("marmot", "1 of 3"), ("s", "No matches")]:
+        app.type_text(typed)
+        wait_until(lambda: _shows(app, "label", count), 60, f"the count to read {count}")
+        seen[count] = wait_until(lambda: place(app, "push button", "Previous match"), 60,
+                                 "the find bar's buttons")
+    assert seen["1 of 3"][0] == seen["No matches"][0], seen
+
+
 def test_a_page_that_takes_ctrl_f_keeps_it(standin, launch):
     standin.route("/", text_page("ctrl+f"))
     app = launch()

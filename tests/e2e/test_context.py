@@ -10,6 +10,7 @@ from pathlib import Path
 import pytest
 
 from harness import ORIGIN, OTHER_ORIGIN, Response, flag_page, wait_until
+from navigation_support import Gates
 from test_language import french_locale  # noqa: F401  (a fixture)
 
 PLACE = Path(__file__).with_name("accessible_place.py")
@@ -73,6 +74,24 @@ def test_hovering_a_link_shows_its_address_and_leaving_hides_it(page, launch):
     wait_until(lambda: target in shown(app, "label"), 60, "the link's address in the bubble")
     point_at(app, wait_place(app, "image", "Logo"))
     wait_until(lambda: target not in shown(app, "label"), 60, "the bubble hidden")
+
+
+def test_the_bubble_goes_when_the_page_changes_under_a_still_pointer(standin, launch):
+    # The page goes on by itself, the pointer still over its link, once the test says.
+    gates = Gates(standin)
+    standin.route("/", flag_page("root", head=Gates.GATE_SCRIPT, body="""
+<p><a id="next" href="/later" style="font-size:40px">Later</a></p>
+<script>__gate("go").then(function () { location.href = "/next"; });</script>"""))
+    standin.route("/next", flag_page("next", body="<p>Nothing to point at</p>"))
+    app = launch()
+    standin.wait_report("root")
+    point_at(app, wait_place(app, "link", "Later"))
+    target = f"{ORIGIN}/later"
+    wait_until(lambda: target in shown(app, "label"), 60, "the link's address in the bubble")
+    gates.open("go")
+    standin.wait_report("next")
+    wait_until(lambda: "Nothing to point at" in shown(app), 60, "the next page shown")
+    wait_until(lambda: target not in shown(app, "label"), 30, "the bubble hidden")
 
 
 def test_another_site_shows_the_bar_and_the_ways_back(page, browser, launch):

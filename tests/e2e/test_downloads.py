@@ -131,11 +131,17 @@ __gate("own").then(function () {{ location.href = "/report.csv"; }});
     standin.wait_for("/clicked")
     # The page's own download after them: once it is saved, theirs would have been.
     gates.open("own")
-    blocked, notice = services.wait_notifications(2)
-    # The refusals are told once, naming the site shown, never the file.
-    assert blocked["summary"] == "Download blocked"
-    assert "127.0.0.1:47380" in blocked["body"]
-    assert not {"evil", "blob", "desktop"} & set(blocked["body"].replace(".", " ").split())
+    *blocked, notice = services.wait_notifications(3)
+    # Each refusal is told once, naming the frame's part, never the application's own
+    # site (which asked for nothing), nor the file.
+    assert {n["summary"] for n in blocked} == {"Download blocked"}
+    assert sorted(n["body"].split(".")[0] for n in blocked) == [
+        f"A file from {OTHER_ORIGIN.split('//')[1]} was not saved",  # the frame's blob
+        "A frame of this page asked to save a file",  # the frame's own attachment
+    ], blocked
+    for n in blocked:
+        assert "127.0.0.1" not in n["body"]
+        assert not {"evil", "blob", "desktop"} & set(n["body"].replace(".", " ").split())
     assert notice["body"] == "report.csv"
 
     assert sorted(os.listdir(downloads)) == ["report.csv"]
@@ -144,7 +150,7 @@ __gate("own").then(function () {{ location.href = "/report.csv"; }});
     assert written == {"Downloads/report.csv"}
     names = {os.path.basename(f) for f in files_under(home.root)}
     assert not names & {"evil.desktop", "blob.sh"}
-    assert len(services.notifications()) == 2
+    assert len(services.notifications()) == 3
 
 
 def test_a_frame_pointing_itself_at_an_own_attachment_saves_nothing(standin, services, gates,
@@ -167,6 +173,7 @@ __gate("own").then(function () {{ location.href = "/report.csv"; }});
     standin.wait_for("/secret.csv")
     (blocked,) = services.wait_notifications(1)
     assert blocked["summary"] == "Download blocked"
+    assert blocked["body"].startswith("A frame of this page asked to save a file."), blocked
     assert "secret" not in blocked["body"]
     # The page's own download after it: once it is saved, the frame's would have been.
     gates.open("own")

@@ -227,8 +227,13 @@ def site_permissions_shown(app) -> list[str]:
             and not text.startswith("What you answered")]
 
 
-def close_site_permissions(desktop, window: str) -> None:
-    desktop.run(["wmctrl", "-i", "-c", window])
+def close_site_permissions(desktop, window: str, *, key: str | None = None) -> None:
+    """Closes it through the window manager, or with a key pressed in it."""
+    if key:
+        desktop.run(["xdotool", "windowactivate", "--sync", window])
+        desktop.run(["xdotool", "key", "--clearmodifiers", key])
+    else:
+        desktop.run(["wmctrl", "-i", "-c", window])
     wait_until(lambda: not desktop.find_windows(SITE_PERMISSIONS_TITLE), 10,
                "the Site Permissions window to close")
 
@@ -272,7 +277,7 @@ def test_site_permissions_lists_switches_and_forgets_a_remembered_answer(
     wait_until(lambda: site_permissions_shown(app) == ["No answers are remembered."], 15,
                "the answer to be forgotten")
     assert decisions(home) == {}
-    close_site_permissions(desktop, window)
+    close_site_permissions(desktop, window, key="Escape")
 
     ask_on_a_fresh_page(app, standin)
     answer_prompt(desktop, "Return")

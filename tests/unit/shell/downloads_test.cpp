@@ -150,17 +150,22 @@ TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
     std::optional<std::string> own;
     std::optional<std::string> page;
     std::optional<std::string> resource;
+    const char* named;  // the site the notice names: the page's, or the file's
   };
   const std::string evil_page = "https://evil.example/";
   const Case cases[] = {
-      {"another origin's file (a frame)", kOwn, kPage, "https://evil.example/evil.desktop"},
-      {"another origin's blob (a frame)", kOwn, kPage, "blob:https://evil.example/1d2c"},
-      {"a data: URL", kOwn, kPage, "data:text/plain,owned"},
-      {"a page of another origin", kOwn, evil_page, "https://evil.example/x.sh"},
-      {"an own file from another origin's page", kOwn, evil_page, kFile},
-      {"a view that is no window's", std::nullopt, kPage, kFile},
-      {"no page address", kOwn, std::nullopt, kFile},
-      {"no resource address", kOwn, kPage, std::nullopt},
+      // The application's page shown: the frame's file is named by its own site.
+      {"another origin's file (a frame)", kOwn, kPage, "https://evil.example/evil.desktop",
+       "A file from evil.example was not saved."},
+      {"another origin's blob (a frame)", kOwn, kPage, "blob:https://evil.example/1d2c",
+       "A file from evil.example was not saved."},
+      {"a data: URL", kOwn, kPage, "data:text/plain,owned", "app.example.com asked"},
+      {"a page of another origin", kOwn, evil_page, "https://evil.example/x.sh",
+       "evil.example asked"},
+      {"an own file from another origin's page", kOwn, evil_page, kFile, "evil.example asked"},
+      {"a view that is no window's", std::nullopt, kPage, kFile, "app.example.com asked"},
+      {"no page address", kOwn, std::nullopt, kFile, nullptr},
+      {"no resource address", kOwn, kPage, std::nullopt, "app.example.com asked"},
   };
   for (const auto& c : cases) {
     Downloads core(kPrefix);
@@ -168,12 +173,11 @@ TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
     const auto destination =
         core.decide_destination(id, {c.own, c.page, c.resource}, "report.csv", folders_);
     EXPECT_FALSE(destination.write_to) << c.what;
-    // Told once, naming the page's site and nothing of the file.
-    if (c.page && c.page->starts_with("http")) {
+    // Told once, naming the site that asked and nothing of the file.
+    if (c.named != nullptr) {
       ASSERT_TRUE(destination.notice) << c.what;
       EXPECT_EQ(destination.notice->title, "Download blocked") << c.what;
-      const std::string site = *c.page == evil_page ? "evil.example" : "app.example.com";
-      EXPECT_NE(destination.notice->body.find(site), std::string::npos) << c.what;
+      EXPECT_TRUE(destination.notice->body.starts_with(c.named)) << destination.notice->body;
       EXPECT_EQ(destination.notice->body.find("report"), std::string::npos) << c.what;
       EXPECT_TRUE(destination.notice->file.empty()) << c.what;
       const auto again = core.started();
@@ -189,6 +193,21 @@ TEST_F(DownloadsTest, OtherOriginsFramesAndDataUrlsWriteNothing) {
     EXPECT_FALSE(core.finished(id)) << c.what;
     EXPECT_TRUE(names_in(home_).empty()) << c.what;
   }
+}
+
+TEST_F(DownloadsTest, AFramesRefusedDownloadIsToldAsAFramesOncePerPageSite) {
+  Downloads core(kPrefix);
+  const auto told = core.frame_blocked(kPage);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->title, "Download blocked");
+  EXPECT_TRUE(told->body.starts_with("A frame of this page asked to save a file.")) << told->body;
+  EXPECT_EQ(told->body.find("app.example.com"), std::string::npos) << told->body;
+  EXPECT_FALSE(core.frame_blocked(kPage + std::string("other")));
+  // The page's own refused download is a notice of its own.
+  const auto id = core.started();
+  EXPECT_TRUE(core.decide_destination(id, {kOwn, kPage, "data:text/plain,x"}, "x", folders_)
+                  .notice);
+  EXPECT_FALSE(core.frame_blocked("data:text/html,x"));
 }
 
 TEST_F(DownloadsTest, AFailureRemovesTheWorkspaceAndSaysWhy) {

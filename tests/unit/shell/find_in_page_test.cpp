@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shell/core/translate.hpp"
+
 namespace shell {
 namespace {
 
@@ -20,6 +22,22 @@ TEST(FindCountText, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(find_count_text(c.current, c.total, c.searched), c.text) << c.text;
   }
+}
+
+TEST(FindCountWidth, HoldsEveryCountUpTo999InTheInterfacesLanguage) {
+  // "No matches" is the longest English text; "999 of 999" fits within it.
+  EXPECT_EQ(find_count_width(), 10u);
+  set_translator({[](const char* message) -> const char* {
+                    return std::string(message) == "No matches" ? "Aucune" : message;
+                  },
+                  [](const char* singular, const char*, unsigned long) -> const char* {
+                    return std::string(singular) == "{current} of {total}"
+                               ? "{current} r\u00e9sultat sur {total}"
+                               : singular;
+                  }});
+  // Counted in characters, not bytes: "999 résultat sur 999".
+  EXPECT_EQ(find_count_width(), 20u);
+  set_translator({});
 }
 
 TEST(FindCount, StepsWrapAroundBothWays) {
