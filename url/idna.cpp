@@ -206,15 +206,24 @@ Status status_of(char32_t c) {
   return mapped.size() == 1 && mapped[0] == c ? kValid : kMapped;
 }
 
+// ICU puts each mark into canonical order by moving it past the ones before it, which
+// takes quadratic time on a long run of marks; longer domains are mapped in pieces of
+// at most this many code points and put into NFC here, in O(n log n).
+constexpr std::size_t kIcuPiece = 256;
+
 // Step 1 and 2 of the processing: each code point mapped, then NFC. False when a code
 // point is disallowed.
 bool map_and_normalize(std::u32string_view domain, std::u32string& out) {
-  if (!has_overlay(domain)) return icu_map(domain, out);
+  if (domain.size() <= kIcuPiece && !has_overlay(domain)) return icu_map(domain, out);
   std::u32string run;  // code points ICU has right, mapped together
   for (const char32_t c : domain) {
     const OverlayEntry* e = c >= 0x80 ? overlay(c) : nullptr;
     if (e == nullptr) {
       run.push_back(c);
+      if (run.size() == kIcuPiece) {
+        if (!icu_map(run, out)) return false;
+        run.clear();
+      }
       continue;
     }
     if (!run.empty() && !icu_map(run, out)) return false;

@@ -11,8 +11,11 @@
 //                                       // composites only (no composition exclusions)
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace url::detail {
 
@@ -68,14 +71,34 @@ void normalize_nfc(std::u32string& text, const Data& data) {
   decomposed.reserve(text.size());
   for (const char32_t c : text) append_canonical_decomposition(c, data, decomposed);
 
-  // Canonical ordering: each run of non-starters sorted by class, stably.
+  // Canonical ordering: each run of non-starters sorted by class, stably, in
+  // O(n log n) however long the run.
   std::u32string classes(decomposed.size(), 0);
   for (std::size_t i = 0; i < decomposed.size(); ++i) {
     classes[i] = data.combining_class(decomposed[i]);
-    for (std::size_t j = i; j > 0 && classes[j] != 0 && classes[j - 1] > classes[j]; --j) {
-      std::swap(classes[j], classes[j - 1]);
-      std::swap(decomposed[j], decomposed[j - 1]);
+  }
+  std::vector<std::pair<char32_t, char32_t>> run;  // class, code point
+  for (std::size_t start = 0; start < decomposed.size();) {
+    if (classes[start] == 0) {
+      ++start;
+      continue;
     }
+    std::size_t end = start + 1;
+    bool sorted = true;
+    for (; end < decomposed.size() && classes[end] != 0; ++end) {
+      sorted = sorted && classes[end - 1] <= classes[end];
+    }
+    if (!sorted) {
+      run.clear();
+      for (std::size_t i = start; i < end; ++i) run.emplace_back(classes[i], decomposed[i]);
+      std::stable_sort(run.begin(), run.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t i = start; i < end; ++i) {
+        classes[i] = run[i - start].first;
+        decomposed[i] = run[i - start].second;
+      }
+    }
+    start = end;
   }
 
   // Canonical composition: a character joins the last starter unless something between

@@ -196,6 +196,26 @@ TEST(Idna, CodePointsNewSinceIcusVersion) {
   }
 }
 
+// Long domains are mapped in pieces and put into NFC by the library: a composition
+// across the end of a piece, and a long run of marks put into canonical order.
+TEST(Idna, LongDomainsAreNormalizedWhole) {
+  const std::string prefix(255, 'a');
+  EXPECT_EQ(host_of(prefix + "e\u0301.com"), host_of(prefix + "\u00E9.com"));
+  EXPECT_EQ(host_of(prefix + "E\u0301\u0316.com"), host_of(prefix + "\u00E9\u0316.com"));
+
+  std::string marks = "a";
+  std::string ordered = "\u00E0";
+  for (int i = 0; i < 400; ++i) {
+    marks += "\u0300\u0316";
+    ordered += "\u0316";
+  }
+  for (int i = 0; i < 399; ++i) ordered += "\u0300";
+  const auto host = host_of(marks);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host, host_of(ordered));
+  EXPECT_EQ(host, host_of("\u00E9." + *host).value_or("").substr(8));
+}
+
 // Punycode that does not decode: digits that overflow, a digit sequence cut short, a
 // delimiter with nothing before it, a character that is no digit, a surrogate or a
 // value beyond U+10FFFF; and labels that decode to nothing or to ASCII only.
