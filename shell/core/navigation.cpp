@@ -12,8 +12,8 @@ namespace {
 
 // Handed to the desktop only on a user gesture, and then under the one launch of each
 // gesture the browser is under too: a page cannot start a mail or phone application
-// by itself, nor many with one click.
-constexpr std::array<std::string_view, 2> kDesktopSchemes{"mailto", "tel"};
+// by itself, nor many with one click. A text message link is a phone link's kin.
+constexpr std::array<std::string_view, 3> kDesktopSchemes{"mailto", "tel", "sms"};
 constexpr std::array<std::string_view, 5> kShownSchemes{"http", "https", "about", "data", "blob"};
 
 bool one_of(std::string_view scheme, std::span<const std::string_view> list) {

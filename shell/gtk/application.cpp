@@ -215,7 +215,11 @@ class GtkApp final : public Runtime {
   void hand_to_desktop(const std::string& uri) {
     const auto& permissions = context().permissions;
     if (!permissions) return;
-    if (!check_open_url_scope(permissions->group_scope("opener"), uri)) return;
+    // A text message link is no address of the opener's scope (a page may not open one
+    // through it), but a clicked one goes to the desktop as a phone link does: the
+    // navigation decided it under the same rules.
+    const bool text_message = uri.starts_with("sms:");
+    if (!text_message && !check_open_url_scope(permissions->group_scope("opener"), uri)) return;
     launcher_.open_uri(uri, [](Result<void> outcome) {
       if (!outcome) diagnose("a clicked link could not be handed to the desktop");
     });

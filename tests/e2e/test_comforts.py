@@ -1,5 +1,5 @@
-"""What a browser window gives without thinking, in this window: mail and
-phone links reach the desktop's handler and leave the page as it is; other
+"""What a browser window gives without thinking, in this window: mail, phone and
+text message links reach the desktop's handler and leave the page as it is; other
 schemes, and links no one clicked, open nothing."""
 
 import pytest
@@ -108,11 +108,12 @@ def test_clicked_mail_and_phone_links_reach_the_desktop_and_nothing_else_opens(
         # The page is the same document, its text intact, and it was never asked to go.
         assert clicked.param("value") == "unsaved", href
         assert clicked.param("asked") == "0", href
-    # Only the mail and phone links open. Each starts a handler process of its own,
-    # so the two may arrive in either order.
-    browser.wait_for_url(LINKS[2])
-    browser.wait_for_url(LINKS[3])
-    assert sorted(browser.urls()) == sorted(LINKS[2:])
+    # Only the text message, mail and phone links open. Each starts a handler process
+    # of its own, so they may arrive in any order.
+    handed = [LINKS[0], *LINKS[2:]]
+    for href in handed:
+        browser.wait_for_url(href)
+    assert sorted(browser.urls()) == sorted(handed)
     assert len(standin.reports("links")) == 1, "the page was loaded again"
     assert app.returncode is None
 
