@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/core/translate.hpp"
 #include "url/url.hpp"
 
 namespace shell {
@@ -98,6 +99,11 @@ RecoveryStep PageRecovery::load_failed(std::string_view uri, LoadError error,
   RecoveryStep step = show_error_page(uri, *failure, detail);
   step.retry_after = retry_delay(++failures_);
   return step;
+}
+
+const char* crash_reload_notice() {
+  return tr("The page stopped working and was loaded again. Anything typed into it that "
+            "was not saved is lost.");
 }
 
 RecoveryStep PageRecovery::web_process_gone(std::string_view uri) {

@@ -34,8 +34,14 @@ enum class LoadError {
 // failures the page did not cause and a retry may mend.
 std::optional<LoadFailure> network_failure(LoadError error, bool network_available);
 
+// What the user is told, once, in the bar over the page, when a page whose web process
+// died has been loaded again.
+const char* crash_reload_notice();
+
 // What the backend does next.
 struct RecoveryStep {
+  // kReload: a page whose web process died is loaded again, which loses what was typed
+  // into it; the user is told so, with crash_reload_notice().
   enum class Action { kNone, kReload, kShowErrorPage };
   Action action = Action::kNone;
   ErrorPage page;  // what kShowErrorPage shows, at page.address

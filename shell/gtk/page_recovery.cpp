@@ -40,8 +40,12 @@ const char* or_empty(const char* text) { return text != nullptr ? text : ""; }
 }  // namespace
 
 PageRecoveryView::PageRecoveryView(WebKitWebView* view, std::string product,
-                                   std::function<void()> reload)
-    : view_(view), recovery_(std::move(product)), reload_(std::move(reload)) {
+                                   std::function<void()> reload,
+                                   std::function<void(const std::string&)> tell)
+    : view_(view),
+      recovery_(std::move(product)),
+      reload_(std::move(reload)),
+      tell_(std::move(tell)) {
   connections_.add(glib::connect_signal(view, "load-failed", on_load_failed, this));
   connections_.add(glib::connect_signal(view, "load-changed", on_load_changed, this));
   connections_.add(glib::connect_signal(view, "web-process-terminated", on_terminated, this));
@@ -105,6 +109,8 @@ bool PageRecoveryView::apply(const RecoveryStep& step) {
       break;
     case RecoveryStep::Action::kReload:
       reload(view);
+      // What was typed went with the process: the user should not find out by surprise.
+      if (tell_) tell_(crash_reload_notice());
       break;
     case RecoveryStep::Action::kShowErrorPage: {
       // The network layer's words stay out of the page (they are in its language, not

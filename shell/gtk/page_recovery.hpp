@@ -17,9 +17,11 @@ namespace shell::gtk {
 class PageRecoveryView {
  public:
   // `product` names the application on the page. `reload` loads the view's address
-  // again, after a crash and at each retry; WebKit's plain reload when empty. The
-  // view may go before this does.
-  PageRecoveryView(WebKitWebView* view, std::string product, std::function<void()> reload = {});
+  // again, after a crash and at each retry; WebKit's plain reload when empty. `tell`
+  // puts a notice in the bar over the page (the reload after a crash). The view may go
+  // before this does.
+  PageRecoveryView(WebKitWebView* view, std::string product, std::function<void()> reload = {},
+                   std::function<void(const std::string&)> tell = {});
   PageRecoveryView(const PageRecoveryView&) = delete;
   PageRecoveryView& operator=(const PageRecoveryView&) = delete;
 
@@ -44,6 +46,7 @@ class PageRecoveryView {
   glib::WeakPtr<WebKitWebView> view_;
   PageRecovery recovery_;
   std::function<void()> reload_;
+  std::function<void(const std::string&)> tell_;
   GNetworkMonitor* monitor_ = nullptr;  // GIO's own, not ours to release
   glib::Timeout retry_timer_;
   glib::SignalConnections connections_;  // last, so that it goes first

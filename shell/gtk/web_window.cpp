@@ -239,7 +239,9 @@ void WebWindow::connect_window_signals() {
     return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_);
   });
   route_input_to_page_first(window_, view_, connections_);
-  recovery_ = std::make_unique<PageRecoveryView>(view_, setup_.product_name, [this] { reload(); });
+  recovery_ = std::make_unique<PageRecoveryView>(
+      view_, setup_.product_name, [this] { reload(); },
+      [this](const std::string& notice) { show_notice(notice); });
   closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
   if (setup_.on_created) {
     setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_, comforts_->find_bar());

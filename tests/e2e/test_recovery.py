@@ -119,6 +119,9 @@ def test_a_killed_web_process_comes_back_with_the_page(standin, app):
     again = standin.wait_report("root", 60, after=first.time + 0.001)
     assert again.param("flag") == "true"
     assert _web_processes(app) and killed not in _web_processes(app)
+    # The user is told, in the bar over the page, that what was typed is gone.
+    wait_until(lambda: any(text.startswith("The page stopped working and was loaded again.")
+                           for _, role, text in app.shown_text()), 30, "the notice in the bar")
     assert app.returncode is None
 
 
