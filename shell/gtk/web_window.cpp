@@ -234,9 +234,12 @@ void WebWindow::connect_view_signals() {
 
 void WebWindow::connect_window_signals() {
   connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
+  // Without a click, only the own page may print, and not while a frame of another
+  // origin is in it: that frame's print() would look the same.
   printing_ = std::make_unique<PagePrintingView>(window_, view_, [this] {
     const std::string asking = shown_.asking();
-    return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_);
+    return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_) &&
+           !shown_.holds_other_origins();
   });
   route_input_to_page_first(window_, view_, connections_);
   recovery_ = std::make_unique<PageRecoveryView>(
@@ -336,10 +339,11 @@ void WebWindow::present() {
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WebWindow* self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const ViewResponse response = view_response(response_decision);
+    if (!response.main_frame) self->frame_response(response_decision);
     // Every response but a frame's download keeps WebKit's default handling.
-    if (!refused_as_frame_download(view_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)))) {
-      return FALSE;
-    }
+    if (!refused_as_frame_download(response)) return FALSE;
     webkit_policy_decision_ignore(decision);
     const char* page = webkit_web_view_get_uri(self->view_);
     if (self->setup_.download_blocked) self->setup_.download_blocked(page != nullptr ? page : "");
@@ -374,6 +378,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     self->setup_.on_hand_to_desktop(webkit_uri_request_get_uri(request));
   }
   return TRUE;
+}
+
+void WebWindow::frame_response(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* uri = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
+  if (uri == nullptr || own_origin_.empty() || !same_origin(uri, own_origin_)) {
+    shown_.frame_of_other_origin();
+  }
 }
 
 void WebWindow::deliver_event(const std::string& detail_json) {

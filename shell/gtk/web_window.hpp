@@ -105,6 +105,8 @@ class WebWindow final : public WindowTarget {
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, WebWindow* self);
   NavigationVerdict decide(NavigationType type, WebKitNavigationAction* action);
+  // A frame's document arrives: one of another origin is noted on the document shown.
+  void frame_response(WebKitResponsePolicyDecision* decision);
   void load_of_application(const std::string& uri, bool unkept);
   // Loads the shown address again: unkept when it holds a secret.
   void reload();

@@ -562,6 +562,39 @@ def test_a_frames_print_loop_does_not_hold_the_window_open(standin, desktop, lau
     assert app.wait_exit(60) == 0
 
 
+def print_windows(desktop, app) -> list[str]:
+    """The application's print dialogs, shown or not yet: a dialog's window exists
+    from the moment the application makes it."""
+    return desktop.find_windows("^Print$", visible=False, pid=app.pid)
+
+
+def test_a_foreign_frame_prints_only_on_a_click_in_it(standin, desktop, launch):
+    from navigation_support import click_with
+    standin.route("/", flag_page("root", body=f"""
+<iframe src="{OTHER_ORIGIN}/print-frame"
+        style="position:fixed;left:0;top:0;width:100%;height:100%;border:0"></iframe>"""))
+    standin.route("/print-frame", page("print-frame", """
+  print();
+  __note("/frame-printed", {});
+  var clicks = 0;
+  document.addEventListener("click", function () {
+    clicks += 1;
+    if (clicks === 2) print();
+    __note("/frame-clicked", {n: clicks});
+  });"""))
+    app = launch()
+    standin.wait_for("/frame-printed", what="the frame's print() without a click")
+    # The click reaches the page after the window has handled the print before it.
+    click_with(app, 640, 480)
+    standin.wait_for(lambda r: r.path == "/frame-clicked" and r.param("n") == "1",
+                     what="the first click")
+    assert print_windows(desktop, app) == [], "a print dialog without a click"
+    # A click in the frame lets it print.
+    click_with(app, 640, 480)
+    wait_until(lambda: print_dialogs(desktop, app), 60, "the clicked print's dialog")
+    assert len(print_windows(desktop, app)) == 1
+
+
 def latest_print(standin) -> int:
     return max((int(r.param("n")) for r in standin.requests if r.path == "/printed"), default=0)
 

@@ -69,5 +69,29 @@ TEST(ShownDocument, AsksOnlyForTheCommittedDocumentWhileNoLoadIsUnderWay) {
   }
 }
 
+TEST(ShownDocument, AFrameOfAnotherOriginMarksTheDocumentUntilTheNextOne) {
+  const Step other_frame = [](ShownDocument& d) { d.frame_of_other_origin(); };
+  const std::string app = "https://app.test/";
+  struct Marked {
+    const char* name;
+    std::vector<Step> steps;
+    bool marked;
+  };
+  const Marked cases[] = {
+      {"a document without frames", {started(), committed(app), finished()}, false},
+      {"a frame of another origin", {started(), committed(app), other_frame}, true},
+      {"still there once loaded", {started(), committed(app), other_frame, finished()}, true},
+      {"a frame of the document before", {committed(app), started(), other_frame, committed(app)},
+       false},
+      {"the next document is clear of it", {committed(app), other_frame, committed(app)}, false},
+      {"a load that fails keeps it", {committed(app), other_frame, started(), failed()}, true},
+  };
+  for (const auto& c : cases) {
+    ShownDocument document;
+    for (const auto& step : c.steps) step(document);
+    EXPECT_EQ(document.holds_other_origins(), c.marked) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace shell
