@@ -74,6 +74,8 @@ std::string safe_file_name(std::string_view suggested) {
   while (last > first && is_trimmed(name[last - 1])) --last;
   name = name.substr(first, last - first);
   if (name.empty()) return "download";
+  // A name that starts with "-" reads as an option to the programs it is given to.
+  if (name.front() == '-') name.insert(0, 1, '_');
   return fit_name(std::move(name), kNameMax);
 }
 

@@ -11,7 +11,8 @@ namespace shell {
 
 // The name a server or page suggested, reduced to one plain file name: only its
 // last path component, without control characters or surrounding blanks and dots,
-// at most 255 bytes (the extension kept), "download" when nothing is left.
+// "_" before a leading "-", at most 255 bytes (the extension kept), "download" when
+// nothing is left.
 std::string safe_file_name(std::string_view suggested);
 
 // The engine writes a download in progress to its name with this added.

@@ -259,4 +259,58 @@ DownloadNotice Downloads::failed_notice(const std::string& name, std::string_vie
 
 std::string Downloads::next_notice_id() { return "download-" + std::to_string(next_notice_++); }
 
+DownloadNotices::DownloadNotices()
+    : DownloadNotices([] { return std::chrono::steady_clock::now(); }) {}
+
+DownloadNotices::DownloadNotices(Clock clock) : clock_(std::move(clock)) {}
+
+DownloadNotices::Answer DownloadNotices::due(DownloadNotice notice) {
+  const auto now = clock_();
+  // A burst is summed up until a whole span passes without a notice.
+  if (counting_ && now - last_counted_ >= kBurstSpan) {
+    counting_ = false;
+    finished_ = failed_ = 0;
+  }
+  while (!sent_.empty() && now - sent_.front() >= kBurstSpan) sent_.pop_front();
+  if (!counting_ && sent_.size() < kBurst) {
+    sent_.push_back(now);
+    return {std::move(notice), std::nullopt};
+  }
+  counting_ = true;
+  last_counted_ = now;
+  // A finished download's notice names its file; a failed one's does not.
+  ++(notice.file.empty() ? failed_ : finished_);
+  if (summary_held_) return {};
+  summary_held_ = true;
+  std::chrono::steady_clock::duration wait{};
+  if (summary_sent_ && now - *summary_sent_ < kSummarySpacing) {
+    wait = kSummarySpacing - (now - *summary_sent_);
+  }
+  return {std::nullopt, wait};
+}
+
+DownloadNotice DownloadNotices::summary() {
+  summary_held_ = false;
+  summary_sent_ = clock_();
+  DownloadNotice notice;
+  notice.id = std::string(kSummaryId);
+  const auto counted = [](const char* one, const char* many, unsigned long n) {
+    std::string text = tr_plural(one, many, n);
+    if (const auto at = text.find("%s"); at != std::string::npos) {
+      text.replace(at, 2, std::to_string(n));
+    }
+    return text;
+  };
+  const std::string finished =
+      counted("%s more download finished", "%s more downloads finished", finished_);
+  const std::string failed = counted("%s more download failed", "%s more downloads failed", failed_);
+  if (finished_ > 0) {
+    notice.title = finished;
+    if (failed_ > 0) notice.body = failed;
+  } else {
+    notice.title = failed;
+  }
+  return notice;
+}
+
 }  // namespace shell

@@ -5,7 +5,11 @@
 // (or its like) does with a download and carries out the answers.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -129,6 +133,49 @@ class Downloads {
   std::set<std::string, std::less<>> blocked_sites_;  // told already
   Id next_transfer_ = 1;
   unsigned next_notice_ = 1;
+};
+
+// How many download notices reach the desktop: a page can start any number of
+// downloads, and each would give one. Within the bound every notice goes; past it
+// they are counted into one summary ("12 downloads finished"), sent under one name
+// so that each replaces the one before, and not more often than every
+// kSummarySpacing. The backend sends what it is told and asks for the held summary
+// when the spacing has passed.
+class DownloadNotices {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // The same bound as a page's own notifications.
+  static constexpr std::size_t kBurst = 5;
+  static constexpr std::chrono::seconds kBurstSpan{10};
+  static constexpr std::chrono::seconds kSummarySpacing{2};
+  // The name the summary is sent under.
+  static constexpr std::string_view kSummaryId = "download-summary";
+
+  DownloadNotices();
+  explicit DownloadNotices(Clock clock);
+
+  struct Answer {
+    std::optional<DownloadNotice> send;  // now
+    // The summary is held this long: ask summary() then. Not set while one is held.
+    std::optional<std::chrono::steady_clock::duration> summary_after;
+  };
+  // A notice of the downloads is due.
+  Answer due(DownloadNotice notice);
+  // The summary held: the counts so far ("12 more downloads finished", beyond those
+  // told one by one). The count goes on until a whole kBurstSpan passes without a
+  // notice; then they are told one by one again.
+  DownloadNotice summary();
+
+ private:
+  Clock clock_;
+  std::deque<std::chrono::steady_clock::time_point> sent_;  // within the span
+  std::optional<std::chrono::steady_clock::time_point> summary_sent_;
+  bool summary_held_ = false;
+  bool counting_ = false;  // into the summary, since the bound was full
+  std::chrono::steady_clock::time_point last_counted_{};
+  unsigned long finished_ = 0;  // counted into the summary
+  unsigned long failed_ = 0;
 };
 
 // A response a view is about to take, as the backend sees it before the engine shows

@@ -1,5 +1,6 @@
 #include "shell/gtk/downloads.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -280,6 +281,15 @@ void Downloads::on_finished(WebKitDownload*, Transfer* transfer) {
 }
 
 void Downloads::send(const DownloadNotice& notice) {
+  auto answer = notices_.due(notice);
+  if (answer.send) deliver(*answer.send);
+  if (answer.summary_after) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*answer.summary_after);
+    summary_.start_ms(static_cast<guint>(ms.count()), [this] { deliver(notices_.summary()); });
+  }
+}
+
+void Downloads::deliver(const DownloadNotice& notice) {
   GObjectPtr<GNotification> notification(g_notification_new(notice.title.c_str()));
   g_notification_set_body(notification.get(), notice.body.c_str());
   if (!notice.file.empty()) {

@@ -89,7 +89,9 @@ class Downloads {
   // The seal of `path` under the key, made first when `make_key`; empty without one.
   std::string seal(const std::string& path, bool make_key);
 
+  // A notice is due: sent within the bound, summed up past it.
   void send(const DownloadNotice& notice);
+  void deliver(const DownloadNotice& notice);
 
   struct Choice {
     std::string uri;
@@ -111,6 +113,8 @@ class Downloads {
   std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
   std::optional<DownloadProgress::Launcher> launcher_shown_;
   glib::Timeout tick_;
+  shell::DownloadNotices notices_;
+  glib::Timeout summary_;  // holds the notices' summary
   // Left in the application when this goes, then without a handler: a notice still
   // up does nothing.
   glib::GObjectPtr<GSimpleAction> open_action_;

@@ -385,3 +385,40 @@ def test_a_suggested_name_longer_than_a_file_name_is_saved_cut(standin, services
     assert saved.startswith("quarterly report éé") and saved.endswith(".csv")
     assert len(saved.encode()) <= 255
     assert (downloads / saved).read_bytes() == PAYLOAD
+
+
+BURST = 40
+
+
+def test_a_burst_of_downloads_is_told_a_few_times_and_dashed_names_are_prefixed(
+        standin, services, downloads, launch):
+    # Names that a program would read as options when given them.
+    standin.route("/file.csv", lambda req: attachment(
+        b"row\n", f"-report-{req.param('n')}.csv"))
+    standin.route("/", flag_page("root", head=SAVE_SCRIPT, body=f"""
+<script>
+// One after another: a download the frame starts replaces one it has not started yet.
+var n = 0;
+window.__reported.then(function next() {{
+  save("/file.csv?n=" + n);
+  if (++n < {BURST}) setTimeout(next, 100);
+}});
+</script>"""))
+    launch()
+    last = f"{BURST - 5} more downloads finished"
+    # The summary counts every download; told one by one, there would be a notice each.
+    wait_until(lambda: any(n["summary"] == last for n in services.notifications()) or
+               sum(n["summary"] == "Download finished" for n in services.notifications()) >=
+               BURST, 120, "every download to be told")
+    saved = sorted(os.listdir(downloads))
+    assert saved == sorted(f"_-report-{n}.csv" for n in range(BURST))
+    told = services.notifications()
+    one_by_one = [n for n in told if n["summary"] == "Download finished"]
+    assert len(one_by_one) == 5
+    assert all(n["body"].startswith("_-report-") for n in one_by_one)
+    summaries = [n for n in told if n["summary"].endswith("more downloads finished")
+                 or n["summary"].endswith("more download finished")]
+    assert len(told) == len(one_by_one) + len(summaries)
+    assert len(summaries) < BURST - 5
+    # Each summary replaces the one before on the desktop.
+    assert all(n["replaces"] == summaries[0]["id"] for n in summaries[1:])

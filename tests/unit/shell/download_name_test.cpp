@@ -24,6 +24,12 @@ TEST(DownloadName, SuggestedNamesBecomeOnePlainFileName) {
       {"", "download"},
       {"Überblick 2026.pdf", "Überblick 2026.pdf"},
       {std::string(300, 'a') + ".csv", std::string(251, 'a') + ".csv"},
+      {"-rf.txt", "_-rf.txt"},
+      {"--help", "_--help"},
+      {" .-x.sh", "_-x.sh"},
+      {"dir/-n", "_-n"},
+      {"a-b.txt", "a-b.txt"},
+      {"-" + std::string(300, 'a') + ".csv", "_-" + std::string(249, 'a') + ".csv"},
   };
   for (const auto& [suggested, expected] : cases) {
     EXPECT_EQ(safe_file_name(suggested), expected) << suggested;

@@ -378,5 +378,87 @@ TEST(FrameDownloadRule, NoFrameSavesAFileAndTheMainFrameMeetsTheDownloadRule) {
   }
 }
 
+TEST(DownloadNotices, ABurstIsToldOneByOneUpToTheBoundThenSummedUp) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now{};
+  const auto start = now;
+  DownloadNotices notices([&now] { return now; });
+  const auto finished = [](int n) {
+    DownloadNotice notice;
+    notice.id = "download-" + std::to_string(n);
+    notice.title = "Download finished";
+    notice.file = "/home/u/Downloads/" + std::to_string(n) + ".csv";
+    return notice;
+  };
+  DownloadNotice failed;
+  failed.id = "download-failed";
+  failed.title = "Download failed";
+  const auto at = [&](long ms) { now = start + milliseconds(ms); };
+
+  // Within the bound, each goes as it is.
+  for (int n = 0; n < 5; ++n) {
+    at(n);
+    const auto answer = notices.due(finished(n));
+    ASSERT_TRUE(answer.send) << n;
+    EXPECT_EQ(answer.send->id, "download-" + std::to_string(n));
+    EXPECT_FALSE(answer.summary_after);
+  }
+  // Past it: counted, one summary held, at once the first time.
+  at(10);
+  auto answer = notices.due(finished(5));
+  EXPECT_FALSE(answer.send);
+  ASSERT_TRUE(answer.summary_after);
+  EXPECT_EQ(*answer.summary_after, Clock::duration::zero());
+  at(11);
+  answer = notices.due(failed);
+  EXPECT_FALSE(answer.send);
+  EXPECT_FALSE(answer.summary_after) << "one summary held at a time";
+  auto summary = notices.summary();
+  EXPECT_EQ(summary.id, DownloadNotices::kSummaryId);
+  EXPECT_EQ(summary.title, "1 more download finished");
+  EXPECT_EQ(summary.body, "1 more download failed");
+  EXPECT_TRUE(summary.file.empty());
+  // The next summary waits for the spacing, and counts on.
+  at(500);
+  for (int n = 6; n < 1000; ++n) {
+    answer = notices.due(finished(n));
+    EXPECT_FALSE(answer.send);
+    if (n == 6) {
+      ASSERT_TRUE(answer.summary_after);
+      EXPECT_EQ(*answer.summary_after, milliseconds(2000 - (500 - 11)));
+    } else {
+      EXPECT_FALSE(answer.summary_after);
+    }
+  }
+  at(2011);
+  summary = notices.summary();
+  EXPECT_EQ(summary.title, "995 more downloads finished");
+  // Still counting while notices keep coming, even once the first five are old.
+  at(10400);
+  answer = notices.due(finished(1000));
+  EXPECT_FALSE(answer.send);
+  ASSERT_TRUE(answer.summary_after);
+  EXPECT_EQ(notices.summary().title, "996 more downloads finished");
+  // A whole span without a notice: told one by one again.
+  at(22000);
+  answer = notices.due(finished(1001));
+  ASSERT_TRUE(answer.send);
+  EXPECT_EQ(answer.send->id, "download-1001");
+}
+
+TEST(DownloadNotices, OnlyFailuresAreSummedUpAsFailures) {
+  std::chrono::steady_clock::time_point now{};
+  DownloadNotices notices([&now] { return now; });
+  DownloadNotice failed;
+  failed.title = "Download failed";
+  for (int n = 0; n < 5; ++n) EXPECT_TRUE(notices.due(failed).send);
+  EXPECT_FALSE(notices.due(failed).send);
+  EXPECT_FALSE(notices.due(failed).send);
+  const auto summary = notices.summary();
+  EXPECT_EQ(summary.title, "2 more downloads failed");
+  EXPECT_EQ(summary.body, "");
+}
+
 }  // namespace
 }  // namespace shell
