@@ -98,7 +98,8 @@ class GtkApp final : public Runtime {
   Result<int> run() {
     use_desktop_language(context().package.package_name);
     // While this is the only thread: the web processes inherit the environment.
-    keep_media_registry_in(user_dir(g_get_user_cache_dir(), context().identifier));
+    web_caches_ = web_process_caches(user_dir(g_get_user_cache_dir(), context().identifier));
+    use_web_process_caches(web_caches_);
     sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
     if (!app_) return Error{"the application object could not be created"};
@@ -274,9 +275,10 @@ class GtkApp final : public Runtime {
     const std::string data_dir = user_dir(g_get_user_data_dir(), ctx.identifier);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), ctx.identifier);
     // Cookies and site storage are the user's sign-ins: no other user may enter.
-    // The media registry's folder is the one of the cache the web processes reach
-    // (keep_media_registry_in); made here, the registry is kept between runs.
-    for (const auto& folder : {data_dir, cache_dir, media_registry_folder(cache_dir)}) {
+    // The web processes' own caches (use_web_process_caches): the one part of the
+    // cache folder they reach, kept between runs.
+    for (const auto& folder :
+         {data_dir, cache_dir, web_caches_.media_registry, web_caches_.shaders}) {
       if (auto made = make_private_folder(folder); !made) return made.error();
     }
     speculative_loads_ = std::make_unique<SpeculativeLoadGuard>(cache_dir);
@@ -286,7 +288,8 @@ class GtkApp final : public Runtime {
     if (!manager) return Error{"the website data store could not be opened"};
     web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
-    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_); !confined) {
+    if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_, web_caches_);
+        !confined) {
       return confined;
     }
     // The hand-back load, whose address holds the token, keeps its response out of
@@ -430,6 +433,7 @@ class GtkApp final : public Runtime {
   GObjectPtr<GtkApplication> app_;
   std::unique_ptr<SpeculativeLoadGuard> speculative_loads_;  // outlives the web context
   std::unique_ptr<SandboxProbe> sandbox_probe_;
+  WebProcessCaches web_caches_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<GdkPixbuf> icon_;
   // Before the windows, so that they go after them.

@@ -11,6 +11,7 @@ constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 
 constexpr const char* kMediaRegistryVariable = "GST_REGISTRY";
+constexpr const char* kShaderCacheVariable = "MESA_SHADER_CACHE_DIR";
 
 const char* opt_out_value() { return g_getenv(std::string(kSandboxOptOutVariable).c_str()); }
 
@@ -70,7 +71,8 @@ std::optional<std::string> SandboxProbe::failure() {
   return failure_;
 }
 
-Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe) {
+Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe,
+                                 const WebProcessCaches& caches) {
   const ConfinementPlan plan =
       plan_confinement(opt_out_value(), [&probe] { return probe.failure(); });
   switch (plan.confinement) {
@@ -80,9 +82,13 @@ Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe)
       g_printerr("%s\n", plan.message.c_str());
       break;
     case Confinement::kSandboxed:
-      // No paths added: pages need none of the user's files, and uploads are read by
-      // the file chooser in this process.
+      // No folder of the user's added: pages need none of the user's files, and
+      // uploads are read by the file chooser in this process. Only the shaders' own
+      // folder in the application's cache (WebKit binds the media registry's itself).
       webkit_web_context_set_sandbox_enabled(context, TRUE);
+      if (g_strcmp0(g_getenv(kShaderCacheVariable), caches.shaders.c_str()) == 0) {
+        webkit_web_context_add_path_to_sandbox(context, caches.shaders.c_str(), FALSE);
+      }
       break;
   }
   // A certificate that cannot be trusted fails the load; held explicitly, not left to
@@ -99,16 +105,21 @@ void harden_web_view(WebKitWebView* view) {
   }
 }
 
-std::string media_registry_folder(const std::string& cache_dir) {
-  const glib::GCharPtr folder(g_build_filename(cache_dir.c_str(), "gstreamer-1.0", nullptr));
-  return folder.get();
+WebProcessCaches web_process_caches(const std::string& cache_dir) {
+  const auto folder = [&cache_dir](const char* name) {
+    const glib::GCharPtr path(g_build_filename(cache_dir.c_str(), name, nullptr));
+    return std::string(path.get());
+  };
+  return {folder("gstreamer-1.0"), folder("shaders")};
 }
 
-void keep_media_registry_in(const std::string& cache_dir) {
-  if (g_getenv(kMediaRegistryVariable) != nullptr) return;
-  const glib::GCharPtr registry(
-      g_build_filename(media_registry_folder(cache_dir).c_str(), "registry.bin", nullptr));
-  g_setenv(kMediaRegistryVariable, registry.get(), TRUE);
+void use_web_process_caches(const WebProcessCaches& caches) {
+  if (g_getenv(kMediaRegistryVariable) == nullptr) {
+    const glib::GCharPtr registry(
+        g_build_filename(caches.media_registry.c_str(), "registry.bin", nullptr));
+    g_setenv(kMediaRegistryVariable, registry.get(), TRUE);
+  }
+  g_setenv(kShaderCacheVariable, caches.shaders.c_str(), FALSE);
 }
 
 }  // namespace gtk

@@ -32,21 +32,30 @@ class SandboxProbe {
   bool done_ = false;
 };
 
-// Before any web process exists. An error, naming what is missing and the way out,
-// when the sandbox cannot be made and the user did not opt out of it.
-Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe);
+// What the web processes keep between runs, in the application's own cache folder
+// (`cache_dir`) rather than in the user's, which every program shares:
+// - the media framework's plug-in registry. WebKit's sandbox binds the folder that
+//   holds it into every web process, read-write, and with the framework's default
+//   location ($XDG_CACHE_HOME/gstreamer-1.0/) it takes that folder's parent: the
+//   user's whole cache folder, every other program's included;
+// - the GPU driver's compiled shaders (Mesa's disk cache), which the web process
+//   would otherwise write into the user's cache folder, or, confined, lose at exit.
+// A location the user names (GST_REGISTRY, MESA_SHADER_CACHE_DIR) stays.
+struct WebProcessCaches {
+  std::string media_registry;  // its folder
+  std::string shaders;
+};
+WebProcessCaches web_process_caches(const std::string& cache_dir);
+// Points the web processes at them. Before any other thread reads the environment.
+void use_web_process_caches(const WebProcessCaches& caches);
+
+// Before any web process exists, with the folders of `caches` made. An error, naming
+// what is missing and the way out, when the sandbox cannot be made and the user did
+// not opt out of it.
+Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe,
+                                 const WebProcessCaches& caches);
 
 void harden_web_view(WebKitWebView* view);
-
-// Where the media framework's plug-in registry goes. WebKit's sandbox binds the
-// folder that holds the registry into every web process, read-write, and with the
-// framework's default location ($XDG_CACHE_HOME/gstreamer-1.0/) it takes that
-// folder's parent: the user's whole cache folder, every other program's included. Here it is `cache_dir`/gstreamer-1.0/, of the
-// application's own cache. A registry the user names (GST_REGISTRY) stays. Call it
-// before any other thread reads the environment; make the folder
-// (media_registry_folder) before the first web process.
-void keep_media_registry_in(const std::string& cache_dir);
-std::string media_registry_folder(const std::string& cache_dir);
 
 }  // namespace gtk
 }  // namespace shell

@@ -84,10 +84,11 @@ def test_the_web_process_reaches_no_other_programs_cache_and_the_own_cache_still
     assert Path(f"/proc/{app.pid}/root{other}").read_text() == other.read_text()
     assert not (root / other.relative_to("/")).exists()
     assert not (root / other.parent.relative_to("/")).exists()
-    # Of the cache folder, only the media registry's folder in the application's own;
-    # not its HTTP cache, which the network process keeps.
-    registry = home.app_cache / "gstreamer-1.0"
-    assert mounts_under(web, home.cache) == [str(registry)]
+    # Of the cache folder, only the web processes' own caches in the application's
+    # (the media registry's and the shaders'); not its HTTP cache, which the network
+    # process keeps.
+    assert sorted(mounts_under(web, home.cache)) == \
+        [str(home.app_cache / "gstreamer-1.0"), str(home.app_cache / "shaders")]
     assert not (root / (home.app_cache / "WebKitCache").relative_to("/")).exists()
 
     # The cache still serves a warm start: the index page is revalidated, nothing
