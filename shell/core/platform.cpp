@@ -18,6 +18,7 @@
 #include <sys/eventfd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -102,14 +103,26 @@ struct OwnedFd {
   }
 };
 
-// The kernel's socket diagnostics, asked for the one socket with these ends.
-std::optional<uid_t> diagnostics_owner(const sockaddr_in& own_end, const sockaddr_in& other_end,
-                                       bool ipv6) {
-  const OwnedFd netlink{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
-  if (netlink.fd < 0) return std::nullopt;
-  // The kernel answers at once; the bound only keeps a broken one from holding us.
-  timeval limit{1, 0};
-  ::setsockopt(netlink.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+// What the kernel's socket diagnostics answer of the one socket with these ends.
+struct DiagnosticsAnswer {
+  bool answered = false;  // false: they cannot be asked here (no such kernel part)
+  bool found = false;     // such a socket is there
+  std::optional<uid_t> owner;
+};
+
+DiagnosticsAnswer diagnostics_owner(const sockaddr_in& own_end, const sockaddr_in& other_end,
+                                    bool ipv6) {
+  // One socket for each thread that asks, kept: opening one costs about as much as
+  // the question.
+  thread_local const OwnedFd netlink{[] {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    // The kernel answers at once; the bound only keeps a broken one from holding us.
+    const timeval limit{1, 0};
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return fd;
+  }()};
+  if (netlink.fd < 0) return {};
+  static std::atomic<std::uint32_t> sequence{0};
 
   struct {
     nlmsghdr header;
@@ -118,7 +131,7 @@ std::optional<uid_t> diagnostics_owner(const sockaddr_in& own_end, const sockadd
   message.header.nlmsg_len = sizeof message;
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.header.nlmsg_flags = NLM_F_REQUEST;
-  message.header.nlmsg_seq = 1;
+  message.header.nlmsg_seq = ++sequence;
   message.request.sdiag_family = ipv6 ? AF_INET6 : AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = ~0u;
@@ -134,31 +147,47 @@ std::optional<uid_t> diagnostics_owner(const sockaddr_in& own_end, const sockadd
   kernel.nl_family = AF_NETLINK;
   if (::sendto(netlink.fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
                sizeof kernel) != static_cast<ssize_t>(sizeof message)) {
-    return std::nullopt;
+    return {};
   }
   alignas(nlmsghdr) char reply[8192];
   ssize_t got;
-  do {
+  while (true) {
     got = ::recv(netlink.fd, reply, sizeof reply, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return std::nullopt;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return {};
+    // An answer to an earlier question, whose wait ran out, is passed over.
+    const auto* first = reinterpret_cast<const nlmsghdr*>(reply);
+    if (!NLMSG_OK(first, static_cast<unsigned>(got)) ||
+        first->nlmsg_seq == message.header.nlmsg_seq) {
+      break;
+    }
+  }
   auto left = static_cast<unsigned>(got);
   for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, left);
        header = NLMSG_NEXT(header, left)) {
-    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // an error, or done
-    if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
+    if (header->nlmsg_type == NLMSG_ERROR) {
+      // No socket with these ends: an answer. Anything else: no answer here.
+      const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+      const bool answered = header->nlmsg_len >= NLMSG_LENGTH(sizeof *error) &&
+                            error->error == -ENOENT;
+      return {answered, false, std::nullopt};
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+      return {};
+    }
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
     const inet_diag_sockid& ends = found->id;
     if (ends.idiag_sport != id.idiag_sport || ends.idiag_dport != id.idiag_dport ||
         std::memcmp(ends.idiag_src, id.idiag_src, sizeof id.idiag_src) != 0 ||
         std::memcmp(ends.idiag_dst, id.idiag_dst, sizeof id.idiag_dst) != 0) {
-      return std::nullopt;
+      return {};
     }
     // An end in TIME_WAIT, or one no descriptor holds, reports no owner of its own.
-    if (found->idiag_inode == 0 || found->idiag_state == kTcpTimeWait) return std::nullopt;
-    return static_cast<uid_t>(found->idiag_uid);
+    if (found->idiag_inode == 0 || found->idiag_state == kTcpTimeWait) return {true, true, {}};
+    return {true, true, static_cast<uid_t>(found->idiag_uid)};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<uid_t> table_file_owner(const char* path, const sockaddr_in& own_end,
@@ -291,9 +320,15 @@ std::optional<uid_t> loopback_peer_owner(int connection) {
 #if BRIVANE_PLATFORM_LINUX
   // The socket at the other end has our peer as its own end. A dual-stack client's
   // is an IPv6 socket with the IPv4 addresses mapped.
+  bool answered = true;
   for (const bool ipv6 : {false, true}) {
-    if (auto owner = diagnostics_owner(there, here, ipv6)) return owner;
+    const DiagnosticsAnswer answer = diagnostics_owner(there, here, ipv6);
+    if (answer.found) return answer.owner;
+    answered = answered && answer.answered;
   }
+  // The tables are read only where the diagnostics cannot be asked: with many
+  // connections open, or just closed, the kernel takes milliseconds to write them.
+  if (answered) return std::nullopt;
   for (const bool ipv6 : {false, true}) {
     if (auto owner = table_file_owner(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp", there, here,
                                       ipv6)) {
