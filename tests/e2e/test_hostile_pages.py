@@ -8,7 +8,6 @@ of the same page has been seen."""
 
 import json
 import os
-import signal
 import socket
 import textwrap
 import time
@@ -662,7 +661,7 @@ def test_a_private_folder_not_the_users_own_stops_the_start(standin, desktop, ho
     changed, reason = plant(home, folder)
     before = os.stat(changed)
     app = launch(wait_window=False)
-    assert app.wait_exit(60) == -signal.SIGABRT
+    assert app.wait_exit(60) == 1
     assert app.stderr().rstrip("\n").splitlines()[-1] == \
         f"error while running the application: {reason}: {folder}"
     after = os.stat(changed)
