@@ -38,19 +38,23 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view,
   if (!shown) return TRUE;
   // Replaced on the desktop under the same name; the page's one is let go.
   if (shown->replaced) self->shown_.erase(*shown->replaced);
-  // The page's texts are plain text, also where the desktop reads markup.
-  const auto plain = [self](const char* text) {
-    const std::string_view given = text != nullptr ? text : "";
-    return self->body_markup() ? markup_escaped(given) : std::string(given);
-  };
-  const GObjectPtr<GNotification> desktop(
+  GObjectPtr<GNotification> desktop(
       g_notification_new(webkit_notification_get_title(notification)));
-  const std::string body = plain(webkit_notification_get_body(notification));
-  if (!body.empty()) g_notification_set_body(desktop.get(), body.c_str());
   const std::string action = "app." + std::string(Notifications::kClickedAction);
   g_notification_set_default_action_and_target_value(desktop.get(), action.c_str(),
                                                      g_variant_new_uint64(id));
-  self->send(shown->desktop_id, desktop.get(), shown->send_after);
+  const char* body = webkit_notification_get_body(notification);
+  self->when_server_known([self, desktop = glib::share(std::move(desktop)),
+                           body = std::string(body != nullptr ? body : ""),
+                           desktop_id = shown->desktop_id,
+                           due = std::chrono::steady_clock::now() + shown->send_after] {
+    // The page's texts are plain text, also where the desktop reads markup.
+    if (!body.empty()) {
+      const std::string text = *self->body_markup_ ? markup_escaped(body) : body;
+      g_notification_set_body(desktop.get(), text.c_str());
+    }
+    self->send(desktop_id, desktop.get(), due - std::chrono::steady_clock::now());
+  });
   self->shown_[id] = {retain(notification),
                       connect_signal(notification, "closed", &on_notification_closed, self)};
   return TRUE;
@@ -78,26 +82,48 @@ void DesktopNotifications::send(const std::string& desktop_id, GNotification* no
 }
 
 // GLib hands the body to the notification server as it is; a server that reads
-// it as markup would render a page's links and images.
-bool DesktopNotifications::body_markup() {
-  if (body_markup_) return *body_markup_;
-  body_markup_ = false;
-  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
-  if (bus == nullptr) return false;
-  GError* raw = nullptr;
-  const glib::GVariantPtr answer(g_dbus_connection_call_sync(
-      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-      "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &raw));
-  const glib::GErrorPtr error(raw);
-  if (!answer) return false;
-  const glib::GVariantPtr capabilities(g_variant_get_child_value(answer.get(), 0));
-  for (gsize i = 0, n = g_variant_n_children(capabilities.get()); i < n; ++i) {
-    const char* capability = nullptr;
-    g_variant_get_child(capabilities.get(), i, "&s", &capability);
-    if (std::string_view(capability) == "body-markup") body_markup_ = true;
+// it as markup would render a page's links and images. Asked once, without holding
+// the main loop: a server that does not answer within 2 s is taken to read plain text.
+void DesktopNotifications::when_server_known(std::function<void()> step) {
+  if (body_markup_) {
+    step();
+    return;
   }
-  return *body_markup_;
+  waiting_.push_back(std::move(step));
+  if (waiting_.size() > 1) return;  // asked already
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
+  if (bus == nullptr) {
+    server_known(false);
+    return;
+  }
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000, asking_.get(),
+                         on_capabilities, this);
+}
+
+void DesktopNotifications::on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
+  GError* raw = nullptr;
+  const glib::GVariantPtr answer(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
+  const glib::GErrorPtr error(raw);
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* self = static_cast<DesktopNotifications*>(data);
+  bool markup = false;
+  if (answer) {
+    const glib::GVariantPtr capabilities(g_variant_get_child_value(answer.get(), 0));
+    for (gsize i = 0, n = g_variant_n_children(capabilities.get()); i < n; ++i) {
+      const char* capability = nullptr;
+      g_variant_get_child(capabilities.get(), i, "&s", &capability);
+      if (std::string_view(capability) == "body-markup") markup = true;
+    }
+  }
+  self->server_known(markup);
+}
+
+void DesktopNotifications::server_known(bool body_markup) {
+  body_markup_ = body_markup;
+  for (auto& step : std::exchange(waiting_, {})) step();
 }
 
 void DesktopNotifications::on_view_destroyed(WebKitWebView*, View* attached) {
@@ -112,13 +138,16 @@ void DesktopNotifications::on_notification_closed(WebKitNotification* notificati
   const NotificationId id = webkit_notification_get_id(notification);
   const std::string name = self->policy_.closed(id);
   self->shown_.erase(id);  // may drop the last reference
-  if (!Notifications::tagged(name)) {
-    self->withdraw(name);
-    return;
-  }
-  // The engine may be replacing it: the one of the same tag comes next, at once.
-  glib::post_idle([self, name, alive = std::weak_ptr<int>(self->alive_)] {
-    if (!alive.expired() && self->policy_.withdraw_closed(name)) self->withdraw(name);
+  // After its sending, should that still wait.
+  self->when_server_known([self, name] {
+    if (!Notifications::tagged(name)) {
+      self->withdraw(name);
+      return;
+    }
+    // The engine may be replacing it: the one of the same tag comes next, at once.
+    glib::post_idle([self, name, alive = std::weak_ptr<int>(self->alive_)] {
+      if (!alive.expired() && self->policy_.withdraw_closed(name)) self->withdraw(name);
+    });
   });
 }
 

@@ -7,12 +7,15 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/notifications.hpp"
+#include "shell/glib/gio_ptr.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/attached_views.hpp"
 
@@ -46,7 +49,11 @@ class DesktopNotifications {
   static void on_view_destroyed(WebKitWebView* view, View* attached);
   static void on_notification_closed(WebKitNotification* notification, DesktopNotifications* self);
   static void on_clicked(GSimpleAction* action, GVariant* id, DesktopNotifications* self);
-  bool body_markup();
+  // Runs `step`, which sends to or withdraws from the desktop, at once when the server
+  // has said how it reads a body, else once it has, in the order asked.
+  void when_server_known(std::function<void()> step);
+  void server_known(bool body_markup);
+  static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer self);
   void withdraw(const std::string& desktop_id);
   void send(const std::string& desktop_id, GNotification* notification,
             std::chrono::steady_clock::duration after);
@@ -54,8 +61,11 @@ class DesktopNotifications {
   GtkApplication* app_;
   ViewOwnOrigin own_origin_;
   ViewShownDocument shown_document_;
-  // Whether the desktop reads a body as markup; asked once, when first needed.
+  // Whether the desktop reads a body as markup; asked once, without waiting, when
+  // first needed. The notifications shown meanwhile wait for the answer.
   std::optional<bool> body_markup_;
+  std::vector<std::function<void()>> waiting_;
+  glib::Cancellation asking_;
   Notifications policy_;
   AttachedViews<DesktopNotifications> views_;
   std::map<NotificationId, Shown> shown_;
