@@ -27,19 +27,23 @@ MenuItem MenuItem::sub(std::shared_ptr<const Menu> menu) {
   return item;
 }
 
-std::string display_title(std::string_view stored) {
-  std::string shown;
-  shown.reserve(stored.size());
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] != '&') {
-      shown += stored[i];
-    } else if (i + 1 < stored.size() && stored[i + 1] == '&') {
-      shown += '&';
+MnemonicText read_mnemonics(std::string_view text, char mark) {
+  MnemonicText read;
+  read.shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != mark) {
+      read.shown += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == mark) {
+      read.shown += mark;
       ++i;
+    } else if (i + 1 < text.size()) {
+      read.marked.push_back(read.shown.size());
     }
   }
-  return shown;
+  return read;
 }
+
+std::string display_title(std::string_view stored) { return read_mnemonics(stored).shown; }
 
 std::string escape_mnemonics(std::string_view text) {
   std::string escaped;

@@ -98,6 +98,15 @@ struct MenuBar {
   std::vector<std::shared_ptr<const Menu>> menus;
 };
 
+// A title in a mnemonic syntax, read: `mark` before a character marks it, doubled it
+// is the character itself, and alone at the end it marks nothing. The one reader of
+// the stored titles ("&") and of GTK's labels ("_").
+struct MnemonicText {
+  std::string shown;
+  std::vector<std::size_t> marked;  // positions in `shown` of the marked characters
+};
+MnemonicText read_mnemonics(std::string_view text, char mark = '&');
+
 // A single "&" is removed; "&&" displays as one "&".
 std::string display_title(std::string_view stored);
 

@@ -37,7 +37,10 @@ std::string failure_detail(LoadFailure failure, std::string_view host);
 // A network failure retries by itself; a crash waits for the user.
 bool retries_by_itself(LoadFailure failure);
 
-// "&", "<", ">", '"' and "'" as character references.
+// "&", "<", ">", '"' and "'" as character references: text for an HTML page, in its
+// content or in a quoted attribute. A notification's body has an escaper of its own
+// (markup_escaped, notifications.hpp): notification servers read a small markup of
+// their own, not HTML.
 std::string escape_html(std::string_view text);
 
 // A whole HTML document with no outside resources. It follows the light or dark style

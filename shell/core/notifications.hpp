@@ -17,7 +17,9 @@
 namespace shell {
 
 // `text` as plain text in markup (for a desktop whose notifications read their
-// body as markup): "&", "<" and ">" escaped.
+// body as markup): "&", "<" and ">" escaped. Not escape_html (error_page.hpp): the
+// servers' markup is a small one of their own, whose readers are not all sure to know
+// HTML's references for quotes, and a body has no attribute a quote could end.
 std::string markup_escaped(std::string_view text);
 
 class Notifications {

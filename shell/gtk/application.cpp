@@ -44,15 +44,9 @@ class GlibDispatcher final : public MainDispatcher {
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_; }
 
+  // GLib's idle sources may be added from any thread.
   void post(std::function<void()> work) override {
-    using Work = std::function<void()>;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<Work*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+    glib::post_idle(std::move(work), G_PRIORITY_DEFAULT);
   }
 
  private:
@@ -371,14 +365,9 @@ class GtkApp final : public Runtime {
                            [gone](const auto& w) { return w.get() == gone; });
     if (it == windows_.end()) return;
     // GTK is still inside the destroy handler: free the wrapper once it returns.
-    WebWindow* released = it->release();
+    std::shared_ptr<WebWindow> released(std::move(*it));
     windows_.erase(it);
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          delete static_cast<WebWindow*>(data);
-          return G_SOURCE_REMOVE;
-        },
-        released);
+    glib::post_idle([released = std::move(released)]() mutable { released.reset(); });
   }
 
   // The origin whose pages may download and ask for permissions in this view.

@@ -62,38 +62,28 @@ const ActionMapping* mapping_of(std::string_view standard_action) {
   return nullptr;
 }
 
-// "&x" marks x as the mnemonic, "&&" is a plain "&"; a lone "&" at the end marks nothing.
-std::string gtk_label(std::string_view stored) {
+// The stored title's marks become GTK's "_", and its own "_" are doubled.
+std::string gtk_label(const MnemonicText& title) {
   std::string label;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    const char c = stored[i];
-    if (c == '_') {
-      label += "__";
-    } else if (c != '&') {
-      label += c;
-    } else if (i + 1 < stored.size() && stored[i + 1] == '&') {
-      label += '&';
-      ++i;
-    } else if (i + 1 < stored.size()) {
+  auto mark = title.marked.begin();
+  for (std::size_t i = 0; i < title.shown.size(); ++i) {
+    if (mark != title.marked.end() && *mark == i) {
       label += '_';
+      ++mark;
     }
+    if (title.shown[i] == '_') label += '_';
+    label += title.shown[i];
   }
   return label;
 }
 
-bool has_mark(std::string_view stored) {
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] != '&') continue;
-    if (i + 1 < stored.size() && stored[i + 1] != '&') return true;
-    ++i;
-  }
-  return false;
-}
+std::string gtk_label(std::string_view stored) { return gtk_label(read_mnemonics(stored)); }
 
 // The usual mnemonic of a submenu title: its first letter.
 std::string submenu_label(std::string_view stored) {
-  std::string label = gtk_label(stored);
-  if (has_mark(stored) || label.empty() || label.front() == '_') return label;
+  const MnemonicText title = read_mnemonics(stored);
+  std::string label = gtk_label(title);
+  if (!title.marked.empty() || label.empty() || label.front() == '_') return label;
   return "_" + label;
 }
 
@@ -152,18 +142,7 @@ std::vector<LinuxSubmenu> linux_menu_bar(const MenuBar& bar) {
   return linux_bar;
 }
 
-std::string without_mnemonic(std::string_view label) {
-  std::string shown;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if (label[i] != '_') {
-      shown += label[i];
-    } else if (i + 1 < label.size() && label[i + 1] == '_') {
-      shown += '_';
-      ++i;
-    }
-  }
-  return shown;
-}
+std::string without_mnemonic(std::string_view label) { return read_mnemonics(label, '_').shown; }
 
 std::vector<std::string> linux_accelerators_before_page() {
   return {std::string(kBackKey), std::string(kForwardKey), std::string(kQuitKey)};

@@ -32,6 +32,31 @@ TEST(DisplayTitle, RemovesSingleAmpersandsAndKeepsOneOfEachPair) {
   for (const auto& c : cases) EXPECT_EQ(display_title(c.stored), c.shown) << c.stored;
 }
 
+TEST(ReadMnemonics, MarksInEitherSyntax) {
+  struct Case {
+    std::string text;
+    char mark;
+    std::string shown;
+    std::vector<std::size_t> marked;
+  };
+  const Case cases[] = {
+      {"C&lose Window", '&', "Close Window", {1}},
+      {"&a&b", '&', "ab", {0, 1}},
+      {"A&&&B", '&', "A&B", {2}},
+      {"end&", '&', "end", {}},
+      {"snake_case", '&', "snake_case", {}},
+      {"C_lose", '_', "Close", {1}},
+      {"A__B", '_', "A_B", {}},
+      {"___x", '_', "_x", {1}},
+      {"", '_', "", {}},
+  };
+  for (const auto& c : cases) {
+    const MnemonicText read = read_mnemonics(c.text, c.mark);
+    EXPECT_EQ(read.shown, c.shown) << c.text;
+    EXPECT_EQ(read.marked, c.marked) << c.text;
+  }
+}
+
 TEST(EscapeMnemonics, DisplaysUnchanged) {
   for (std::string name : {"Brivane", "A&B", "&&", "&", "x&y&z", ""}) {
     EXPECT_EQ(display_title(escape_mnemonics(name)), name) << name;
