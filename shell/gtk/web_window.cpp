@@ -28,11 +28,15 @@ ViewResponse view_response(WebKitResponsePolicyDecision* decision) {
   };
 }
 
-// Whether an entry of the view's history, back or forward, is at `address`.
+// Whether an entry of the view's history is at `address`: the current one too, which
+// a step through the history has already made of its target when it is decided.
 bool in_history(WebKitWebView* view, std::string_view address) {
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
   if (list == nullptr) return false;
-  bool found = false;
+  WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+  const char* current_uri =
+      current != nullptr ? webkit_back_forward_list_item_get_uri(current) : nullptr;
+  bool found = current_uri != nullptr && address == current_uri;
   for (GList* entries : {webkit_back_forward_list_get_back_list(list),
                          webkit_back_forward_list_get_forward_list(list)}) {
     for (GList* entry = entries; entry != nullptr && !found; entry = entry->next) {

@@ -13,7 +13,7 @@ import uuid
 import pytest
 
 import test_cache
-from harness import ORIGIN, wait_until
+from harness import ORIGIN, flag_page, wait_until
 
 # The error page's button, light and dark; WebKit's own error text has no such colour.
 BUTTON_LIGHT = "#0A64D8"
@@ -219,3 +219,32 @@ def test_a_hand_back_reloaded_after_its_web_process_died_or_by_the_user_leaves_n
     again, _ = standin.wait_page_at(_token_address(token), 60, after=shown.time)
     assert "no-store" in again.headers.get("cache-control", "")
     _no_token_on_disk_after_back(standin, app, home, core, token)
+
+
+def test_a_step_back_to_a_hand_back_that_loads_it_again_leaves_no_token_on_disk(
+        standin, launch, home):
+    test_cache.install(standin)
+    # A second page that stays; it is cached, so its reload after the crash below
+    # asks for nothing.
+    standin.route("/second", test_cache.validated(flag_page("second").encode(),
+                                                  "text/html; charset=utf-8", "no-cache"))
+    core = uuid.uuid4().hex
+    token = f"{core} sign+in/é"
+    app = launch()
+    standin.wait_report("loaded", 60)
+    test_cache.hand_back(token)
+    _load, shown = standin.wait_page_at(_token_address(token), 60)
+    g = app.geometry()
+    app.click(g.width // 2, g.height // 2)
+    second = standin.wait_report("second", 60, after=shown.time)
+    # The web process goes, and the back/forward cache with it: Back loads the
+    # hand-back's address again.
+    _kill_web_process(app)
+    again = standin.wait_report("second", 60, after=second.time + 0.001)
+    app.key("alt+Left")
+    back, _ = standin.wait_page_at(_token_address(token), 60, after=again.time)
+    assert "no-store" in back.headers.get("cache-control", "")
+    forms = test_cache.token_forms(token, core)
+    app.close()
+    assert app.wait_exit(30) == 0
+    assert test_cache.holders([home.app_data, home.app_cache], forms) == []
