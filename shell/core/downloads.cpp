@@ -215,6 +215,12 @@ std::optional<DownloadNotice> Downloads::failed(Id id, std::string_view reason) 
   return failed_notice(transfer.name, told);
 }
 
+std::optional<DownloadNotice> Downloads::carrier_gone(Id id) {
+  auto notice = failed(id, tr("the web engine's network process ended"));
+  (void)finished(id);
+  return notice;
+}
+
 std::optional<DownloadNotice> Downloads::finished(Id id) {
   auto found = transfers_.find(id);
   if (found == transfers_.end()) return std::nullopt;

@@ -95,6 +95,10 @@ class Downloads {
   // the notice, if one is due, says why. `reason` may be empty.
   std::optional<DownloadNotice> failed(Id id, std::string_view reason);
 
+  // The engine's process that carried it has gone: it can end no other way, and it is
+  // told as failed, its workspace removed. The backend never touches it again.
+  std::optional<DownloadNotice> carrier_gone(Id id);
+
   // It ended, failed or not (after failed() when it did). A complete one is put in
   // place under a free name and told.
   std::optional<DownloadNotice> finished(Id id);

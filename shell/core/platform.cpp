@@ -2,9 +2,11 @@
 // this file alone) chooses. The only portable source that may name Linux-only calls.
 #include "shell/core/platform.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -196,6 +199,21 @@ std::optional<uid_t> table_file_owner(const char* path, const sockaddr_in& own_e
   if (!in) return std::nullopt;
   const std::string table{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return tcp_table_owner(table, own_end, other_end, ipv6);
+}
+#endif
+
+#if BRIVANE_PLATFORM_LINUX
+// A file of /proc, whole; empty when it cannot be read.
+std::string read_small_file(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 #endif
 
@@ -453,6 +471,49 @@ bool names_threads() {
 #else
   return false;
 #endif
+}
+
+std::vector<pid_t> child_processes(std::string_view program) {
+  std::vector<pid_t> found;
+#if BRIVANE_PLATFORM_LINUX
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return found;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(processes)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0') continue;
+    const std::string folder = std::string("/proc/") + entry->d_name;
+    // The fields after the command name's closing parenthesis are fixed: state, parent.
+    const std::string stat = read_small_file(folder + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent != self || state == 'Z') continue;
+    const std::string command = read_small_file(folder + "/cmdline");
+    const std::string first = command.substr(0, command.find('\0'));
+    const std::size_t slash = first.rfind('/');
+    if (std::string_view(first).substr(slash == std::string::npos ? 0 : slash + 1) == program) {
+      found.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  ::closedir(processes);
+#else
+  (void)program;
+#endif
+  return found;
+}
+
+bool process_running(pid_t pid) {
+  if (pid <= 0) return false;
+#if BRIVANE_PLATFORM_LINUX
+  const std::string stat = read_small_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close != std::string::npos && close + 2 < stat.size()) return stat[close + 2] != 'Z';
+#endif
+  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace shell::platform

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell::platform {
 
@@ -89,6 +90,14 @@ struct StackEnd {
   std::uintptr_t high = 0;  // one past its last
 };
 std::optional<StackEnd> calling_thread_stack_end();
+
+// The running children of the calling process whose program is `program` (the file
+// name of their first argument). Empty where the system lists no processes to a
+// program (the POSIX form): callers then do without.
+std::vector<pid_t> child_processes(std::string_view program);
+
+// Whether `pid` is a process that has not ended (a zombie has, where the system says).
+bool process_running(pid_t pid);
 
 // Names the calling thread for debuggers and process lists (at most 15 bytes are
 // kept); does nothing where the system has no such call.

@@ -1,5 +1,6 @@
 #include "shell/gtk/downloads.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "shell/core/diagnostics.hpp"
+#include "shell/core/platform.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -21,6 +23,8 @@ constexpr const char* kRevealAction = "download-reveal";
 constexpr guint kRefreshMs = 500;
 // What docks and task bars listen to for an application's progress and count.
 constexpr const char* kLauncherInterface = "com.canonical.Unity.LauncherEntry";
+// The program WebKit loads and downloads in.
+constexpr const char* kNetworkProcess = "WebKitNetworkProcess";
 
 std::string action_name(NoticeAction action) {
   switch (action) {
@@ -141,6 +145,8 @@ GtkWidget* Downloads::new_bar() {
 void Downloads::on_bar_destroyed(GtkWidget* widget, Bar* bar) { bar->owner->bars_.erase(widget); }
 
 void Downloads::cancel(shell::Downloads::Id id) {
+  // One whose process has gone ends here instead: WebKit would crash on its cancel.
+  end_orphans();
   auto found = transfers_.find(id);
   if (found == transfers_.end()) return;
   core_.cancelled(id);
@@ -160,7 +166,27 @@ void Downloads::ended(shell::Downloads::Id id) {
   refresh();
 }
 
+void Downloads::end_orphans() {
+  std::vector<shell::Downloads::Id> orphaned;
+  for (const auto& [id, transfer] : transfers_) {
+    const auto& carriers = transfer->carriers;
+    if (!carriers.empty() &&
+        std::none_of(carriers.begin(), carriers.end(), platform::process_running)) {
+      orphaned.push_back(id);
+    }
+  }
+  for (const auto id : orphaned) {
+    auto found = transfers_.find(id);
+    // Its signals go; the download itself is kept, untouched, until the end.
+    orphans_.push_back(std::move(found->second->download));
+    transfers_.erase(found);
+    if (auto notice = core_.carrier_gone(id)) send(*notice);
+    progress_.ended(id);
+  }
+}
+
 void Downloads::refresh() {
+  end_orphans();
   for (const auto& [id, transfer] : transfers_) {
     WebKitURIResponse* response = webkit_download_get_response(transfer->download.get());
     const guint64 expected =
@@ -216,6 +242,7 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, Download
     transfer->replace = self->choice_->replace;
     self->choice_.reset();
   }
+  transfer->carriers = platform::child_processes(kNetworkProcess);
   Transfer* raw = transfer.get();
   raw->download = retain(download);
   raw->connections.add(

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/download_progress.hpp"
 #include "shell/core/downloads.hpp"
@@ -61,6 +62,10 @@ class Downloads {
     glib::GObjectPtr<WebKitDownload> download;
     std::optional<std::string> chosen;  // the file the user chose, for a save_to
     bool replace = false;
+    // The engine's network processes when it started, one of which carries it: once
+    // none runs, the download can neither end nor be cancelled, and WebKit crashes on
+    // a cancel of it.
+    std::vector<pid_t> carriers;
     glib::SignalConnections connections;
   };
   struct Bar {
@@ -78,6 +83,8 @@ class Downloads {
 
   void cancel(shell::Downloads::Id id);
   void ended(shell::Downloads::Id id);
+  // Ends as failed every download whose network process has gone.
+  void end_orphans();
   // Shows the progress in the bars and on the launcher entry, and again in a moment
   // while something runs (the time left changes with the time).
   void refresh();
@@ -109,6 +116,8 @@ class Downloads {
   OpenFile open_;
   OpenFile reveal_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
+  // Downloads whose process has gone, never called into again; let go at the end.
+  std::vector<glib::GObjectPtr<WebKitDownload>> orphans_;
   DownloadProgress progress_;
   std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
   std::optional<DownloadProgress::Launcher> launcher_shown_;

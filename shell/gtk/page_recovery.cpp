@@ -3,10 +3,16 @@
 #include <utility>
 
 #include "shell/core/diagnostics.hpp"
+#include "shell/core/diagnostics.hpp"
 #include "shell/core/error_page.hpp"
 
 namespace shell::gtk {
 namespace {
+
+// WebKit's own "internal error" (its domain has no quark function): what a load gets
+// when the network process that carried it dies.
+constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+constexpr gint kWebKitInternalError = 300;
 
 // GIO's and WebKit's errors in the core's terms.
 LoadError load_error(const GError* error) {
@@ -28,10 +34,17 @@ LoadError load_error(const GError* error) {
         return LoadError::kNetwork;
     }
   }
+  // The next load starts a new network process, so a retry mends it.
+  if (error->code == kWebKitInternalError &&
+      g_strcmp0(g_quark_to_string(error->domain), kWebKitErrorDomain) == 0) {
+    return LoadError::kNetwork;
+  }
   if (error->domain == WEBKIT_NETWORK_ERROR) {
     return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadError::kCancelled
                                                          : LoadError::kNetwork;
   }
+  diagnose(std::string("a load failed for a reason no retry mends: ") +
+           g_quark_to_string(error->domain) + " " + std::to_string(error->code));
   return LoadError::kNotNetwork;
 }
 

@@ -1156,6 +1156,20 @@ class App:
     def tree(self) -> list[int]:
         return process_tree(self.pid)
 
+    def processes_of(self, program: str) -> list[int]:
+        """The processes of its tree that run `program` (the file name of their first
+        argument): the web engine's WebKitWebProcess and WebKitNetworkProcess."""
+        found = []
+        for pid in self.tree():
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    argv0 = f.read().split(b"\0", 1)[0]
+            except OSError:
+                continue
+            if os.path.basename(argv0) == os.fsencode(program):
+                found.append(pid)
+        return found
+
     def stop(self):
         self.procs.stop(self.proc)
 

@@ -93,16 +93,7 @@ def test_retry_loads_the_original_address(standin, desktop, launch):
 
 
 def _web_processes(app) -> list[int]:
-    found = []
-    for pid in app.tree():
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                argv0 = f.read().split(b"\0", 1)[0]
-        except OSError:
-            continue
-        if os.path.basename(argv0) == b"WebKitWebProcess":
-            found.append(pid)
-    return found
+    return app.processes_of("WebKitWebProcess")
 
 
 def _kill_web_process(app):

@@ -265,6 +265,30 @@ TEST_F(DownloadsTest, ADownloadTheUserCancelsLeavesNothingAndIsNotTold) {
   EXPECT_TRUE(names_in(downloads()).empty());
 }
 
+TEST_F(DownloadsTest, ADownloadWhoseCarrierWentEndsAsFailedAndLeavesNothing) {
+  Downloads core(kPrefix);
+  const auto id = core.started();
+  const auto destination =
+      core.decide_destination(id, {kOwn, kPage, kFile}, "report.csv", folders_);
+  ASSERT_TRUE(destination.write_to);
+  write(*destination.write_to, "half of it");
+  const auto notice = core.carrier_gone(id);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->title, "Download failed");
+  EXPECT_EQ(notice->body, "report.csv: the web engine's network process ended");
+  EXPECT_TRUE(names_in(downloads()).empty());
+  // It is over: nothing more is told, whatever the engine says later.
+  EXPECT_FALSE(core.failed(id, "connection reset"));
+  EXPECT_FALSE(core.finished(id));
+  EXPECT_FALSE(core.carrier_gone(id));
+  // One the user had cancelled is not told either.
+  const auto cancelled = core.started();
+  ASSERT_TRUE(core.decide_destination(cancelled, {kOwn, kPage, kFile}, "b.csv", folders_).write_to);
+  core.cancelled(cancelled);
+  EXPECT_FALSE(core.carrier_gone(cancelled));
+  EXPECT_TRUE(names_in(downloads()).empty());
+}
+
 TEST_F(DownloadsTest, AFolderThatCannotBeWrittenIsToldOnce) {
   // The download folder named is a file: home is used; a home that is no folder
   // cannot take a workspace.
