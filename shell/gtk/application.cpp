@@ -84,7 +84,7 @@ std::string user_dir(const char* base, const std::string& identifier) {
   return path.get();
 }
 
-class GtkApp final : public Runtime {
+class GtkApp final : public Runtime, private WindowHost {
  public:
   GtkApp(AppBuilder builder, Context context)
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
@@ -140,40 +140,7 @@ class GtkApp final : public Runtime {
     setup.channel = Runtime::channel();
     setup.local_scheme = context().local_scheme;
     setup.shell_scripts = shell_world_scripts();
-    if (uses_default_menu()) {
-      setup.on_created = [this](GtkApplicationWindow* window, WebKitWebView* view,
-                                FindBar& find_bar) {
-        install_window_actions(window, view, find_bar, context().package);
-      };
-    }
-    setup.on_page_committed = [this](const std::string& label) { page_committed(label); };
-    setup.on_load_finished = [this] { enable_spelling_soon(); };
-    setup.on_hand_to_desktop = [this](const std::string& uri) { hand_to_desktop(uri); };
-    setup.bottom_bar = [this] { return downloads_ ? downloads_->new_bar() : nullptr; };
-    setup.download_blocked = [this](const std::string& page) {
-      if (downloads_) downloads_->blocked(page);
-    };
-    setup.closing_downloads = {[this] { return downloads_ && downloads_->running(); },
-                               [this] {
-                                 if (downloads_) downloads_->cancel_all();
-                               }};
-    // The user's own choice of a link, handed to the desktop through the launcher the
-    // opener uses.
-    setup.page_actions.open_externally = [this](const std::string& uri) {
-      launcher_.open_uri(uri, [](Result<void> outcome) {
-        if (!outcome) diagnose("a link could not be handed to the desktop");
-      });
-    };
-    setup.page_actions.save_to = [this](WebKitWebView* view, const std::string& uri,
-                                        const std::string& path, bool replace) {
-      if (downloads_) downloads_->save_to(view, uri, path, replace);
-    };
-    setup.on_message = [this](GtkWindow* window, WebKitWebView* view, JSCValue* value,
-                              WebKitScriptMessageReply* reply) {
-      on_page_message(window, view, value, reply);
-    };
-    auto window = WebWindow::create(app_.get(), description, setup, channel,
-                                    [this](WebWindow* gone) { forget(gone); });
+    auto window = WebWindow::create(app_.get(), description, setup, *this, channel);
     if (!window) return window.error();
     if (permissions_) permissions_->attach(window.value()->view());
     if (notifications_) notifications_->attach(window.value()->view());
@@ -182,6 +149,32 @@ class GtkApp final : public Runtime {
   }
 
  private:
+  // What the windows tell and ask (WindowHost).
+  void window_built(GtkApplicationWindow* window, WebKitWebView* view, FindBar& find_bar) override {
+    if (uses_default_menu()) install_window_actions(window, view, find_bar, context().package);
+  }
+  void document_committed(const std::string& label) override { page_committed(label); }
+  void load_finished() override { enable_spelling_soon(); }
+  GtkWidget* new_bottom_bar() override { return downloads_ ? downloads_->new_bar() : nullptr; }
+  void download_blocked(const std::string& page) override {
+    if (downloads_) downloads_->blocked(page);
+  }
+  bool downloads_running() const override { return downloads_ && downloads_->running(); }
+  void cancel_downloads() override {
+    if (downloads_) downloads_->cancel_all();
+  }
+  // The user's own choice of a link, handed to the desktop through the launcher the
+  // opener uses.
+  void open_externally(const std::string& uri) override {
+    launcher_.open_uri(uri, [](Result<void> outcome) {
+      if (!outcome) diagnose("a link could not be handed to the desktop");
+    });
+  }
+  void save_to(WebKitWebView* view, const std::string& uri, const std::string& path,
+               bool replace) override {
+    if (downloads_) downloads_->save_to(view, uri, path, replace);
+  }
+
   WindowState* window_state(std::string_view label) override {
     WebWindow* window = window_labelled(label);
     return window != nullptr ? window->state() : nullptr;
@@ -207,7 +200,7 @@ class GtkApp final : public Runtime {
 
   // A clicked mail or phone link goes where the opener would send it, within the
   // opener's URL scope.
-  void hand_to_desktop(const std::string& uri) {
+  void hand_to_desktop(const std::string& uri) override {
     const auto& permissions = context().permissions;
     if (!permissions) return;
     // A text message link is no address of the opener's scope (a page may not open one
@@ -360,7 +353,7 @@ class GtkApp final : public Runtime {
     return initialize_plugins();
   }
 
-  void forget(WebWindow* gone) {
+  void window_destroyed(WebWindow* gone) override {
     auto it = std::find_if(windows_.begin(), windows_.end(),
                            [gone](const auto& w) { return w.get() == gone; });
     if (it == windows_.end()) return;
@@ -394,8 +387,8 @@ class GtkApp final : public Runtime {
 
   // Marshals a message of the native channel into the runtime and its answer back
   // into the page.
-  void on_page_message(GtkWindow* gtk_window, WebKitWebView* view, JSCValue* value,
-                       WebKitScriptMessageReply* reply) {
+  void page_message_received(GtkWindow* gtk_window, WebKitWebView* view, JSCValue* value,
+                             WebKitScriptMessageReply* reply) override {
     // The reply and the script context outlive this call when the answer comes later.
     auto held_reply = std::shared_ptr<WebKitScriptMessageReply>(
         webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref);

@@ -9,8 +9,8 @@ void ClosingView::Question::reset(GtkWidget* dialog) {
   dialog_.reset(dialog);
 }
 
-ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads downloads)
-    : downloads_(std::move(downloads)), window_(window), view_(view) {
+ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads& downloads)
+    : downloads_(downloads), window_(window), view_(view) {
   connections_.add(glib::connect_signal(window, "delete-event", on_delete, this));
   connections_.add(glib::connect_signal(view, "close", on_close, this));
   connections_.add(glib::connect_signal(view, "script-dialog", on_script_dialog, this));
@@ -18,7 +18,7 @@ ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownload
 
 gboolean ClosingView::on_delete(GtkWidget*, GdkEvent*, ClosingView* self) {
   if (self->negotiation_.closing()) return GDK_EVENT_PROPAGATE;
-  const bool downloading = self->downloads_.running && self->downloads_.running();
+  const bool downloading = self->downloads_.downloads_running();
   if (self->view_) self->carry_out(self->negotiation_.close_requested(downloading));
   return GDK_EVENT_STOP;
 }
@@ -119,7 +119,7 @@ void ClosingView::show_dialog(const char* title, const char* detail, const char*
 void ClosingView::close_with_grace() {
   bound_.stop();
   // Stopped and removed before the window goes, which may end the application.
-  if (negotiation_.cancel_downloads() && downloads_.cancel_all) downloads_.cancel_all();
+  if (negotiation_.cancel_downloads()) downloads_.cancel_downloads();
   GtkWindow* window = window_.get();
   if (window == nullptr) return;
   if (GtkApplication* app = gtk_window_get_application(window)) {

@@ -6,25 +6,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
-
 #include "shell/core/closing.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
+#include "shell/gtk/window_host.hpp"
 
 namespace shell::gtk {
-
-// What closing needs to know of the application's downloads.
-struct ClosingDownloads {
-  std::function<bool()> running;
-  std::function<void()> cancel_all;
-};
 
 class ClosingView {
  public:
   // Every close of `window`, whatever asks for it, goes through its delete event;
   // `view` is the window's web view.
-  ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads downloads = {});
+  // `downloads` outlives it.
+  ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads& downloads);
 
   ClosingView(const ClosingView&) = delete;
   ClosingView& operator=(const ClosingView&) = delete;
@@ -62,7 +56,7 @@ class ClosingView {
   void close_with_grace();
 
   CloseNegotiation negotiation_;
-  ClosingDownloads downloads_;
+  ClosingDownloads& downloads_;
   glib::WeakPtr<GtkWindow> window_;
   glib::WeakPtr<WebKitWebView> view_;
   glib::Timeout bound_;

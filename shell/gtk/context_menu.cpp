@@ -79,10 +79,10 @@ GtkWindow* toplevel_of(WebKitWebView* view) {
 
 }  // namespace
 
-PageContextMenu::PageContextMenu(WebKitWebView* view, std::string own_origin, Actions actions)
+PageContextMenu::PageContextMenu(WebKitWebView* view, std::string own_origin, PageActions& actions)
     : view_(view),
       own_origin_(std::move(own_origin)),
-      actions_(std::move(actions)),
+      actions_(actions),
       open_externally_(make_action("open-externally", G_VARIANT_TYPE_STRING)),
       copy_email_(make_action("copy-email", G_VARIANT_TYPE_STRING)),
       save_image_(make_action("save-image", G_VARIANT_TYPE_STRING)),
@@ -163,9 +163,7 @@ gboolean PageContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu
 }
 
 void PageContextMenu::on_open_externally(GSimpleAction*, GVariant* uri, PageContextMenu* self) {
-  if (self->actions_.open_externally) {
-    self->actions_.open_externally(g_variant_get_string(uri, nullptr));
-  }
+  self->actions_.open_externally(g_variant_get_string(uri, nullptr));
 }
 
 void PageContextMenu::on_copy_email(GSimpleAction*, GVariant* address, PageContextMenu* self) {
@@ -204,7 +202,7 @@ void PageContextMenu::on_save_response(GtkNativeDialog* dialog, gint response,
   if (response != GTK_RESPONSE_ACCEPT) return;
   const glib::GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
   WebKitWebView* view = self->view_.get();
-  if (!path || view == nullptr || !self->actions_.save_to) return;
+  if (!path || view == nullptr) return;
   // A file there now is one the dialog asked about and the user chose to replace.
   const bool replace = g_file_test(path.get(), G_FILE_TEST_EXISTS);
   self->actions_.save_to(view, self->saving_, path.get(), replace);

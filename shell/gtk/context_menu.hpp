@@ -10,21 +10,14 @@
 #include <string>
 
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/window_host.hpp"
 
 namespace shell::gtk {
 
 class PageContextMenu {
  public:
-  struct Actions {
-    // Hands an address to the desktop (the browser, the mail application).
-    std::function<void(const std::string& uri)> open_externally;
-    // Saves `uri` into `path`; `replace` when the user confirmed replacing a file there.
-    std::function<void(WebKitWebView* view, const std::string& uri, const std::string& path,
-                       bool replace)>
-        save_to;
-  };
-
-  PageContextMenu(WebKitWebView* view, std::string own_origin, Actions actions);
+  // `actions` outlives it.
+  PageContextMenu(WebKitWebView* view, std::string own_origin, PageActions& actions);
   PageContextMenu(const PageContextMenu&) = delete;
   PageContextMenu& operator=(const PageContextMenu&) = delete;
 
@@ -39,7 +32,7 @@ class PageContextMenu {
 
   glib::WeakPtr<WebKitWebView> view_;
   std::string own_origin_;
-  Actions actions_;
+  PageActions& actions_;
   glib::GObjectPtr<GSimpleAction> open_externally_;
   glib::GObjectPtr<GSimpleAction> copy_email_;
   glib::GObjectPtr<GSimpleAction> save_image_;

@@ -7,11 +7,8 @@
 namespace shell::gtk {
 
 OtherSiteBar::OtherSiteBar(WebKitWebView* view, std::string own_origin, std::string start,
-                           const std::string& product, OpenInBrowser open_in_browser)
-    : view_(view),
-      own_origin_(std::move(own_origin)),
-      start_(std::move(start)),
-      open_in_browser_(std::move(open_in_browser)) {
+                           const std::string& product, PageActions& actions)
+    : view_(view), own_origin_(std::move(own_origin)), start_(std::move(start)), actions_(actions) {
   const OtherSiteTexts texts = other_site_texts(product);
   bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(bar_), 4);
@@ -50,7 +47,7 @@ void OtherSiteBar::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
 void OtherSiteBar::on_open(GtkButton*, OtherSiteBar* self) {
   WebKitWebView* view = self->view_.get();
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  if (uri != nullptr && self->open_in_browser_) self->open_in_browser_(uri);
+  if (uri != nullptr) self->actions_.open_externally(uri);
 }
 
 void OtherSiteBar::on_back(GtkButton*, OtherSiteBar* self) {

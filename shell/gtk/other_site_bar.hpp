@@ -5,19 +5,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <string>
 
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/window_host.hpp"
 
 namespace shell::gtk {
 
 class OtherSiteBar {
  public:
-  using OpenInBrowser = std::function<void(const std::string& uri)>;
-  // `start` is where "Back to ..." goes when the history holds no page of `own_origin`.
+  // `start` is where "Back to ..." goes when the history holds no page of `own_origin`;
+  // "Open in Browser" goes through `actions`, which outlives it.
   OtherSiteBar(WebKitWebView* view, std::string own_origin, std::string start,
-               const std::string& product, OpenInBrowser open_in_browser);
+               const std::string& product, PageActions& actions);
   OtherSiteBar(const OtherSiteBar&) = delete;
   OtherSiteBar& operator=(const OtherSiteBar&) = delete;
 
@@ -32,7 +32,7 @@ class OtherSiteBar {
   glib::WeakPtr<WebKitWebView> view_;
   std::string own_origin_;
   std::string start_;
-  OpenInBrowser open_in_browser_;
+  PageActions& actions_;
   GtkWidget* bar_;    // floating until placed, then owned by its parent
   GtkLabel* site_;    // owned by the bar
   glib::SignalConnections connections_;

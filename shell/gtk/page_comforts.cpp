@@ -9,7 +9,7 @@ PageComforts::PageComforts(GtkApplicationWindow* window, WebKitWebView* view,
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   link_target_ = std::make_unique<LinkTargetBubble>(view, GTK_OVERLAY(overlay));
   other_site_ = std::make_unique<OtherSiteBar>(view, setup.own_origin, setup.start, setup.product,
-                                               setup.actions.open_externally);
+                                               *setup.actions);
   full_screen_ = std::make_unique<FullScreen>(window, GTK_OVERLAY(overlay), view);
   find_bar_ = std::make_unique<FindBar>(view);
   notice_ = std::make_unique<NoticeBar>();
@@ -17,7 +17,7 @@ PageComforts::PageComforts(GtkApplicationWindow* window, WebKitWebView* view,
   gtk_box_pack_start(GTK_BOX(box_), other_site_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), find_bar_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), overlay, TRUE, TRUE, 0);
-  context_menu_ = std::make_unique<PageContextMenu>(view, setup.own_origin, setup.actions);
+  context_menu_ = std::make_unique<PageContextMenu>(view, setup.own_origin, *setup.actions);
 }
 
 }  // namespace shell::gtk

@@ -23,7 +23,7 @@ struct ComfortSetup {
   std::string own_origin;  // the web application's; empty: none
   std::string start;       // its start address
   std::string product;     // names it on the way back
-  PageContextMenu::Actions actions;
+  PageActions* actions = nullptr;  // outlives the comforts
 };
 
 class PageComforts {

@@ -106,8 +106,8 @@ bool is_main_frame(WebKitWebView* view, const char* target, SoupMessageHeaders* 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
                                                      const WindowDescription& description,
                                                      const WebViewSetup& setup,
-                                                     std::shared_ptr<WindowChannel> channel,
-                                                     std::function<void(WebWindow*)> on_destroyed) {
+                                                     WindowHost& host,
+                                                     std::shared_ptr<WindowChannel> channel) {
   std::unique_ptr<WebWindow> self(new WebWindow());
   self->label_ = description.label;
   self->own_origin_ = description.own_origin;
@@ -115,7 +115,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   self->holds_secret_ = description.holds_secret;
   self->setup_ = setup;
   self->channel_ = std::move(channel);
-  self->on_destroyed_ = std::move(on_destroyed);
+  self->host_ = &host;
   if (auto built = self->build_content_manager(description); !built) return built.error();
   if (auto built = self->build_view(); !built) return built.error();
   self->connect_view_signals();
@@ -212,11 +212,9 @@ void WebWindow::drop_view() {
 void WebWindow::place_view(const WindowDescription& description) {
   ComfortSetup comforts{description.own_origin,
                         description.start ? std::string(description.start->href()) : "",
-                        setup_.product_name, setup_.page_actions};
+                        setup_.product_name, host_};
   comforts_ = std::make_unique<PageComforts>(GTK_APPLICATION_WINDOW(window_), view_, comforts);
-  if (setup_.bottom_bar) {
-    if (GtkWidget* bar = setup_.bottom_bar()) comforts_->add_below(bar);
-  }
+  if (GtkWidget* bar = host_->new_bottom_bar()) comforts_->add_below(bar);
   gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
   unplaced_view_.reset();  // the window holds it now
   state_.emplace(window_, view_);
@@ -249,10 +247,8 @@ void WebWindow::connect_window_signals() {
   recovery_ = std::make_unique<PageRecoveryView>(
       view_, setup_.product_name, [this] { reload(); },
       [this](const std::string& notice) { show_notice(notice); });
-  closing_ = std::make_unique<ClosingView>(window_, view_, setup_.closing_downloads);
-  if (setup_.on_created) {
-    setup_.on_created(GTK_APPLICATION_WINDOW(window_), view_, comforts_->find_bar());
-  }
+  closing_ = std::make_unique<ClosingView>(window_, view_, *host_);
+  host_->window_built(GTK_APPLICATION_WINDOW(window_), view_, comforts_->find_bar());
 }
 
 void WebWindow::show() {
@@ -350,7 +346,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     if (!refused_as_frame_download(response)) return FALSE;
     webkit_policy_decision_ignore(decision);
     const char* page = webkit_web_view_get_uri(self->view_);
-    if (self->setup_.download_blocked) self->setup_.download_blocked(page != nullptr ? page : "");
+    self->host_->download_blocked(page != nullptr ? page : "");
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -377,9 +373,9 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  if (verdict == NavigationVerdict::kHandToDesktop && self->setup_.on_hand_to_desktop) {
+  if (verdict == NavigationVerdict::kHandToDesktop) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    self->setup_.on_hand_to_desktop(webkit_uri_request_get_uri(request));
+    self->host_->hand_to_desktop(webkit_uri_request_get_uri(request));
   }
   return TRUE;
 }
@@ -411,7 +407,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
     case WEBKIT_LOAD_FINISHED:
       self->shown_.load_finished();
       self->application_load_.ended();
-      if (self->setup_.on_load_finished) self->setup_.on_load_finished();
+      self->host_->load_finished();
       return;
     case WEBKIT_LOAD_COMMITTED:
       self->application_load_.committed();
@@ -419,7 +415,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
   }
   const char* shown = webkit_web_view_get_uri(view);
   self->shown_.load_committed(shown != nullptr ? shown : "");
-  if (self->setup_.on_page_committed) self->setup_.on_page_committed(self->label_);
+  self->host_->document_committed(self->label_);
 }
 
 // window.open and the like: the request meets the navigation policy, and no view is
@@ -477,13 +473,13 @@ void WebWindow::on_destroy(GtkWidget*, WebWindow* self) {
   self->channel_->detach();
   self->window_ = nullptr;
   self->view_ = nullptr;
-  if (self->on_destroyed_) self->on_destroyed_(self);  // may delete self
+  self->host_->window_destroyed(self);  // may delete self
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, WebWindow* self) {
-  if (self->view_ == nullptr || !self->setup_.on_message) return FALSE;
-  self->setup_.on_message(self->window_, self->view_, value, reply);
+  if (self->view_ == nullptr) return FALSE;
+  self->host_->page_message_received(self->window_, self->view_, value, reply);
   return TRUE;
 }
 

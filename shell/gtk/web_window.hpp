@@ -21,6 +21,7 @@
 #include "shell/gtk/page_comforts.hpp"
 #include "shell/gtk/page_printing.hpp"
 #include "shell/gtk/page_recovery.hpp"
+#include "shell/gtk/window_host.hpp"
 #include "shell/gtk/window_state.hpp"
 
 namespace shell::gtk {
@@ -33,30 +34,15 @@ struct WebViewSetup {
   page_channel::Names channel;
   std::string local_scheme;                // the local pages' scheme
   std::vector<std::string> shell_scripts;  // shell world, top frame
-  // Called for each message on the native channel, with the reply to answer.
-  std::function<void(GtkWindow*, WebKitWebView*, JSCValue*, WebKitScriptMessageReply*)> on_message;
-  // The menu's window actions.
-  std::function<void(GtkApplicationWindow*, WebKitWebView*, FindBar&)> on_created;
-  std::function<void(const std::string& label)> on_page_committed;        // a new document
-  std::function<void()> on_load_finished;  // a load ended, loaded or failed
-  // A clicked link the desktop opens instead (mailto:, tel:).
-  std::function<void(const std::string& uri)> on_hand_to_desktop;
-  PageContextMenu::Actions page_actions;  // the browser, mail, saving for the page's comforts
-  // Packed below the view (the downloads); may be empty.
-  std::function<GtkWidget*()> bottom_bar;
-  ClosingDownloads closing_downloads;  // what closing asks about first
-  // A frame's download was refused; with the address of the page shown.
-  std::function<void(const std::string& page)> download_blocked;
 };
 
 class WebWindow final : public WindowTarget {
  public:
-  // Builds and shows the window. `on_destroyed` runs when GTK destroys it.
+  // Builds and shows the window; what it tells or asks the application goes to `host`.
   static Result<std::unique_ptr<WebWindow>> create(GtkApplication* app,
                                                    const WindowDescription& description,
-                                                   const WebViewSetup& setup,
-                                                   std::shared_ptr<WindowChannel> channel,
-                                                   std::function<void(WebWindow*)> on_destroyed);
+                                                   const WebViewSetup& setup, WindowHost& host,
+                                                   std::shared_ptr<WindowChannel> channel);
   ~WebWindow() override;
 
   void navigate(const url::Url& target) override;
@@ -128,7 +114,7 @@ class WebWindow final : public WindowTarget {
   guint16 held_key_ = 0;
   WebViewSetup setup_;
   std::shared_ptr<WindowChannel> channel_;
-  std::function<void(WebWindow*)> on_destroyed_;
+  WindowHost* host_ = nullptr;
   std::unique_ptr<PageRecoveryView> recovery_;
   std::unique_ptr<ClosingView> closing_;
   std::unique_ptr<PageComforts> comforts_;
