@@ -23,6 +23,14 @@ bool one_of(std::string_view scheme, std::span<const std::string_view> list) {
   return false;
 }
 
+bool asked_by_own_page(const NavigationRequest& request) {
+  if (request.by_application) return true;
+  if (request.own_origin.empty()) return false;
+  if (request.referrer) return same_origin(*request.referrer, request.own_origin);
+  return same_origin(request.shown, request.own_origin) &&
+         (request.main_frame || !request.other_origins_shown);
+}
+
 }  // namespace
 
 bool web_view_shows_scheme(std::string_view scheme, std::string_view local_scheme) {
@@ -43,11 +51,8 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
     const auto parsed = url::parse(*request.target);
     if (!parsed) return NavigationVerdict::kCancel;
     const std::string_view scheme = parsed->scheme();
-    const NavigationAsker asker{
-        request.user_gesture,
-        request.by_application || (!request.own_origin.empty() && request.referrer &&
-                                   same_origin(*request.referrer, request.own_origin)),
-        request.gestures};
+    const NavigationAsker asker{request.user_gesture, asked_by_own_page(request),
+                                request.gestures};
     if (!web_view_shows_scheme(scheme, request.local_scheme)) {
       const bool hand_over = request.type == NavigationType::kOther &&
                              one_of(scheme, kDesktopSchemes) &&

@@ -23,6 +23,10 @@ struct NavigationRequest {
   bool user_gesture = false;               // a click or a key of the user's started it
   // The asking page, when the request names it.
   std::optional<std::string_view> referrer{};
+  // The request is the top frame's (false: a frame's, or the backend cannot tell).
+  bool main_frame = false;
+  // A frame of another origin than the window's own has been in the document shown.
+  bool other_origins_shown = false;
   // The window's own origin (empty: none).
   std::string_view own_origin{};
   // The application itself started it (its start page, a link handed over, the
@@ -48,6 +52,14 @@ bool web_view_shows_scheme(std::string_view scheme, std::string_view local_schem
 // exactly one web view, but the request still meets the policy, so a sign-in page
 // asked for that way still goes where the policy sends it. A target the URL parser
 // refuses is cancelled: the engine might read it as an address the policy never saw.
+// The policy hears the asking page as the window's own when the application asked,
+// when the request names a page of the own origin as referrer, or, when it names none
+// (a page whose referrer policy sends none), by the document the navigating frame
+// shows as the window knows it: the document shown, if it is of the own origin, for
+// the top frame's request or its redirects, and for any frame's while no frame of
+// another origin has been in that document (then every frame's document is the
+// own origin's). A frame's request without a referrer in a document that has held a
+// frame of another origin could be that frame's, and is not the own page's.
 // A target of a scheme the web view cannot show is never loaded, in any frame (the
 // engine would replace the page with an error after asking to leave it); a mailto: or
 // tel: link the user clicked goes to the desktop instead, nothing else does, and only

@@ -24,12 +24,11 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-// Who asks for a navigation, as far as the engine tells. The engine does not say
-// which frame asks; the page that asks is the one its request names as referrer.
+// Who asks for a navigation, as far as the window can tell (decide_navigation says
+// how).
 struct NavigationAsker {
   bool user_gesture = false;  // a click or a key of the user's started it
-  // The asking page is of the window's own origin (the referrer says so; a page
-  // that sends none is not).
+  // The asking page is of the window's own origin, or the application asked.
   bool own_page = false;
   // What the window's user gestures may still launch (null: the window bounds none).
   GestureLaunches* gestures = nullptr;

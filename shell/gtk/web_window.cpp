@@ -442,9 +442,11 @@ NavigationVerdict WebWindow::decide(NavigationType type, WebKitNavigationAction*
   asked.own_origin = own_origin_;
   asked.gestures = &gestures_;
   const bool redirect = webkit_navigation_action_is_redirect(action) != FALSE;
+  asked.main_frame = uri != nullptr && is_main_frame(view_, uri, headers);
+  asked.other_origins_shown = shown_.holds_other_origins();
   asked.by_application = application_load_.is_own({
       .type = type,
-      .main_frame = uri != nullptr && is_main_frame(view_, uri, headers),
+      .main_frame = asked.main_frame,
       .redirect = redirect,
       .referrer = referrer != nullptr,
   });

@@ -534,3 +534,37 @@ def test_a_clicked_mail_link_reaches_the_mail_program_without_attachments(
     assert browser.wait_for_url(lambda u: u.startswith("mailto:")) == WITHOUT_ATTACHMENTS
     settle_browser(browser)
     assert browser.urls() == [WITHOUT_ATTACHMENTS]
+
+
+# The web application's own sign-in, started by its script without a click (a session
+# that expired), opens in the browser whatever referrer policy its pages have: the
+# window knows the page it shows, the request need not say.
+SCRIPTED_SIGN_INS = [
+    ("no-referrer", ORIGIN + "/desktop-login?session=expired"),
+    ("same-origin", "https://accounts.google.com/o/oauth2/v2/auth?client_id=desk&from=script"),
+]
+
+
+@pytest.mark.parametrize("policy,first", SCRIPTED_SIGN_INS, ids=[p for p, _ in SCRIPTED_SIGN_INS])
+def test_the_own_pages_script_started_sign_in_opens_whatever_its_referrer_policy(
+        standin, browser, gates, proxy, start, policy, first):
+    second = ORIGIN + "/desktop-login?again=1"
+    standin.route("/", Response(200, page("root", f"""
+  location.href = {json.dumps(first)};
+  __note("/first-asked", {{}})
+    .then(function () {{ return __gate("again"); }})
+    .then(function () {{
+      location.href = {json.dumps(second)};
+      __note("/second-asked", {{}});
+    }});"""), headers=[("Referrer-Policy", policy)]))
+    standin.route("/desktop-login", flag_page("desktop-login"))
+    start()
+    standin.wait_for("/first-asked")
+    assert browser.wait_for_url(first) == first
+    gates.open("again")
+    standin.wait_for("/second-asked")
+    assert browser.wait_for_url(second) == second
+    settle_browser(browser)
+    assert browser.urls() == [first, second]
+    assert documents(standin, "/desktop-login") == 0
+    assert outside_requests(proxy) == [], "a sign-in host was contacted"

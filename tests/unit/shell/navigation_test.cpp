@@ -101,7 +101,7 @@ TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
       {"a click in a frame of another origin", true, "https://evil.test/", kOwn, {true, false}},
       {"a frame of another origin, no click", false, "https://evil.test/", kOwn, {false, false}},
       {"another port is another origin", false, "https://app.example:444/", kOwn, {false, false}},
-      {"no referrer sent", false, std::nullopt, kOwn, {false, false}},
+      {"no referrer sent, the top frame's own page", false, std::nullopt, kOwn, {false, true}},
       {"a window without an own origin", false, "https://app.example/", "", {false, false}},
       {"the application's own load, no referrer", false, std::nullopt, kOwn, {false, true}, true},
   };
@@ -116,10 +116,55 @@ TEST(DecideNavigation, ThePolicyHearsWhetherTheUserAndTheOwnOriginAsked) {
     request.referrer = c.referrer;
     request.own_origin = c.own_origin;
     request.by_application = c.by_application;
+    request.main_frame = true;
     EXPECT_EQ(decide_navigation(request, policy), kProceed) << c.name;
     ASSERT_TRUE(told) << c.name;
     EXPECT_EQ(told->user_gesture, c.told.user_gesture) << c.name;
     EXPECT_EQ(told->own_page, c.told.own_page) << c.name;
+  }
+}
+
+TEST(DecideNavigation, WithoutAReferrerTheDocumentTheFrameShowsDecides) {
+  constexpr const char* kOwn = "https://app.example";
+  struct Case {
+    const char* name;
+    std::string_view shown;
+    bool main_frame;
+    bool other_origins_shown;
+    std::optional<std::string_view> referrer;
+    bool own_page;
+  };
+  const Case cases[] = {
+      {"the top frame of the own page", "https://app.example/inbox", true, false, std::nullopt,
+       true},
+      {"the top frame of the own page beside a frame of another origin",
+       "https://app.example/inbox", true, true, std::nullopt, true},
+      {"a frame, or the top frame unknown, in the own page without other origins",
+       "https://app.example/inbox", false, false, std::nullopt, true},
+      {"a frame that may be of another origin", "https://app.example/inbox", false, true,
+       std::nullopt, false},
+      {"the top frame of another site", "https://elsewhere.example/", true, false, std::nullopt,
+       false},
+      {"nothing shown yet", "", true, false, std::nullopt, false},
+      {"a referrer of another origin still says who asks", "https://app.example/inbox", true,
+       false, "https://evil.test/", false},
+      {"a referrer of the own origin in a page with other origins", "https://app.example/inbox",
+       false, true, "https://app.example/inbox", true},
+  };
+  for (const auto& c : cases) {
+    std::optional<NavigationAsker> told;
+    const NavigationCallback policy = [&](const url::Url&, const NavigationAsker& asker) {
+      told = asker;
+      return false;
+    };
+    NavigationRequest request{kOther, "https://app.example/desktop-login", c.shown, "x"};
+    request.own_origin = kOwn;
+    request.main_frame = c.main_frame;
+    request.other_origins_shown = c.other_origins_shown;
+    request.referrer = c.referrer;
+    EXPECT_EQ(decide_navigation(request, policy), kCancel) << c.name;
+    ASSERT_TRUE(told) << c.name;
+    EXPECT_EQ(told->own_page, c.own_page) << c.name;
   }
 }
 
