@@ -84,7 +84,7 @@ std::string user_dir(const char* base, const std::string& identifier) {
   return path.get();
 }
 
-class GtkApp final : public Runtime, private WindowHost {
+class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
  public:
   GtkApp(AppBuilder builder, Context context)
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
@@ -315,8 +315,6 @@ class GtkApp final : public Runtime, private WindowHost {
 
     appearance_ =
         std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
-    auto own_origin = [this](WebKitWebView* view) { return own_origin_of(view); };
-    auto shown = [this](WebKitWebView* view) { return shown_document_of(view); };
     // Saved files are opened and shown through the launcher the opener uses. Its
     // words may hold the file's name, which the page chose: the diagnostic leaves
     // them out. The application stays until the desktop has the file: started by the
@@ -331,7 +329,7 @@ class GtkApp final : public Runtime, private WindowHost {
     const GCharPtr seal_key(g_build_filename(data_dir.c_str(), "download-notices.key", nullptr));
     downloads_ = std::make_unique<Downloads>(
         G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix,
-        seal_key.get(), own_origin, shown,
+        seal_key.get(), views(),
         [this, told](const std::string& path) {
           const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
           if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));
@@ -341,9 +339,9 @@ class GtkApp final : public Runtime, private WindowHost {
         });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ = std::make_unique<PagePermissions>(
-        web_context_.get(), decisions.get(), dispatcher(), own_origin, shown,
+        web_context_.get(), decisions.get(), dispatcher(), views(),
         [this](const std::string& notice) { show_notice(notice); });
-    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), own_origin, shown);
+    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), views());
 
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) {
@@ -364,14 +362,16 @@ class GtkApp final : public Runtime, private WindowHost {
   }
 
   // The origin whose pages may download and ask for permissions in this view.
-  std::optional<std::string> own_origin_of(WebKitWebView* view) const {
+  const ViewRegistry& views() const { return *this; }
+
+  std::optional<std::string> own_origin(WebKitWebView* view) const override {
     for (const auto& w : windows_) {
       if (w->view() == view && !w->own_origin().empty()) return w->own_origin();
     }
     return std::nullopt;
   }
 
-  ShownDocument shown_document_of(WebKitWebView* view) const {
+  ShownDocument shown_document(WebKitWebView* view) const override {
     for (const auto& w : windows_) {
       if (w->view() == view) return w->shown();
     }

@@ -18,12 +18,21 @@
 
 namespace shell::gtk {
 
-// The origin whose pages may act for the web application in the window of `view`
-// (ask for permissions, show notifications), if any.
-using ViewOwnOrigin = std::function<std::optional<std::string>(WebKitWebView* view)>;
-// The document `view` shows: the page a request of the view comes from is that
-// document's, never the view's address while a load is under way.
-using ViewShownDocument = std::function<ShownDocument(WebKitWebView* view)>;
+// What the application knows of its windows' web views, for the pieces that decide
+// about a view's pages (downloads, permission prompts, notifications). The application
+// implements it and outlives them.
+class ViewRegistry {
+ public:
+  // The origin whose pages may act for the web application in the window of `view`
+  // (save files, ask for permissions, show notifications), if any.
+  virtual std::optional<std::string> own_origin(WebKitWebView* view) const = 0;
+  // The document `view` shows: the page a request of the view comes from is that
+  // document's, never the view's address while a load is under way.
+  virtual ShownDocument shown_document(WebKitWebView* view) const = 0;
+
+ protected:
+  ~ViewRegistry() = default;
+};
 
 template <class Owner>
 class AttachedViews {

@@ -107,13 +107,12 @@ bool same_seal(std::string_view a, std::string_view b) {
 }  // namespace
 
 Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-                     std::string seal_key, OwnOrigin own_origin, ViewShownDocument shown,
+                     std::string seal_key, const ViewRegistry& views,
                      OpenFile open, OpenFile reveal)
     : app_(app),
       seal_key_file_(std::move(seal_key)),
       core_(std::move(workspace_prefix)),
-      own_origin_(std::move(own_origin)),
-      shown_document_(std::move(shown)),
+      registry_(views),
       open_(std::move(open)),
       reveal_(std::move(reveal)),
       open_action_(add_action(app, kOpenAction)),
@@ -259,9 +258,9 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
   WebKitURIRequest* request = webkit_download_get_request(download);
   DownloadSource source;
   if (view != nullptr) {
-    source.own_origin = self->own_origin_(view);
+    source.own_origin = self->registry_.own_origin(view);
     // The document shown started it, even while a load (maybe this one) is under way.
-    source.page = self->shown_document_(view).committed();
+    source.page = self->registry_.shown_document(view).committed();
   }
   if (request != nullptr) source.resource = text_or_none(webkit_uri_request_get_uri(request));
   const DownloadFolders folders = desktop_folders();

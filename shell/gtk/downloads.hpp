@@ -22,8 +22,6 @@ namespace shell::gtk {
 
 class Downloads {
  public:
-  // The origin whose pages may download in the window of `view`, if any.
-  using OwnOrigin = std::function<std::optional<std::string>(WebKitWebView* view)>;
   // Opens a file with its default application, or shows it selected in the file manager.
   using OpenFile = std::function<void(const std::string& path)>;
 
@@ -31,7 +29,7 @@ class Downloads {
   // first notice, private to the user), so that a notice's Open and Show in Folder,
   // clicked once the application has ended, open only a file a download saved.
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-            std::string seal_key, OwnOrigin own_origin, ViewShownDocument shown, OpenFile open,
+            std::string seal_key, const ViewRegistry& views, OpenFile open,
             OpenFile reveal);
   ~Downloads();
   Downloads(const Downloads&) = delete;
@@ -111,8 +109,7 @@ class Downloads {
   std::string seal_key_;  // read or made when first needed
   std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
-  OwnOrigin own_origin_;
-  ViewShownDocument shown_document_;
+  const ViewRegistry& registry_;
   OpenFile open_;
   OpenFile reveal_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;

@@ -8,9 +8,8 @@ using glib::connect_signal;
 using glib::GObjectPtr;
 using glib::retain;
 
-DesktopNotifications::DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin,
-                                           ViewShownDocument shown)
-    : app_(app), own_origin_(std::move(own_origin)), shown_document_(std::move(shown)) {
+DesktopNotifications::DesktopNotifications(GtkApplication* app, const ViewRegistry& views)
+    : app_(app), registry_(views) {
   const std::string name(Notifications::kClickedAction);
   clicked_action_.reset(g_simple_action_new(name.c_str(), G_VARIANT_TYPE_UINT64));
   clicked_ = connect_signal(clicked_action_.get(), "activate", &on_clicked, this);
@@ -28,8 +27,8 @@ gboolean DesktopNotifications::on_show_notification(WebKitWebView* view,
                                                     View* attached) {
   DesktopNotifications* self = attached->owner;
   const NotificationId id = webkit_notification_get_id(notification);
-  const std::string page = self->shown_document_(view).asking();
-  const auto own = self->own_origin_(view);
+  const std::string page = self->registry_.shown_document(view).asking();
+  const auto own = self->registry_.own_origin(view);
   const char* tag = webkit_notification_get_tag(notification);
   // Handled either way: WebKit would otherwise show it itself.
   const auto shown = self->policy_.show(

@@ -23,7 +23,8 @@ namespace shell::gtk {
 
 class DesktopNotifications {
  public:
-  DesktopNotifications(GtkApplication* app, ViewOwnOrigin own_origin, ViewShownDocument shown);
+  // `views` outlives it.
+  DesktopNotifications(GtkApplication* app, const ViewRegistry& views);
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
@@ -59,8 +60,7 @@ class DesktopNotifications {
             std::chrono::steady_clock::duration after);
 
   GtkApplication* app_;
-  ViewOwnOrigin own_origin_;
-  ViewShownDocument shown_document_;
+  const ViewRegistry& registry_;
   // Whether the desktop reads a body as markup; asked once, without waiting, when
   // first needed. The notifications shown meanwhile wait for the answer.
   std::optional<bool> body_markup_;

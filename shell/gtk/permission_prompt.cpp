@@ -90,10 +90,9 @@ void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
 }
 
 PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
-                                 std::shared_ptr<MainDispatcher> main, ViewOwnOrigin own_origin,
-                                 ViewShownDocument shown, TellUser tell_user)
-    : own_origin_(std::move(own_origin)),
-      shown_document_(std::move(shown)),
+                                 std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
+                                 TellUser tell_user)
+    : registry_(views),
       tell_user_(std::move(tell_user)),
       store_(std::move(store), std::move(main),
              [this](const FileWriter::Outcome& outcome) { kept(outcome); }),
@@ -114,8 +113,8 @@ gboolean PagePermissions::on_permission_request(WebKitWebView* view,
   const RequestId id = self->next_request_++;
   self->requests_[id] = retain(request);
   // None while a main-frame load is under way: refused then, and nothing remembered.
-  const std::string page = self->shown_document_(view).asking();
-  const auto own = self->own_origin_(view);
+  const std::string page = self->registry_.shown_document(view).asking();
+  const auto own = self->registry_.own_origin(view);
   self->carry_out(
       self->prompts_.requested(id, attached->id, classify(request), page,
                                own ? std::optional<std::string_view>(*own) : std::nullopt));

@@ -26,8 +26,8 @@ class PagePermissions {
   using TellUser = std::function<void(const std::string& notice)>;
   // `store` is the file the answers are kept in, written off the main thread.
   PagePermissions(WebKitWebContext* context, std::string store,
-                  std::shared_ptr<MainDispatcher> main, ViewOwnOrigin own_origin,
-                  ViewShownDocument shown, TellUser tell_user);
+                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
+                  TellUser tell_user);
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
@@ -61,8 +61,7 @@ class PagePermissions {
   void kept(const FileWriter::Outcome& outcome);
   void show_prompt(const PermissionPrompts::Prompt& prompt);
 
-  ViewOwnOrigin own_origin_;
-  ViewShownDocument shown_document_;
+  const ViewRegistry& registry_;
   TellUser tell_user_;
   FileWriter store_;  // before prompts_, which reads it first
   PermissionPrompts prompts_;
