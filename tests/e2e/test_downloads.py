@@ -390,8 +390,10 @@ def test_a_suggested_name_longer_than_a_file_name_is_saved_cut(standin, services
 BURST = 40
 
 
-def test_a_burst_of_downloads_is_told_a_few_times_and_dashed_names_are_prefixed(
-        standin, services, downloads, launch):
+def burst_of_downloads(standin, services, downloads, launch, env, one: str, summed: str):
+    """A page saves BURST files one after another, each named "-report-<n>.csv";
+    the notices say `one` for a download told by itself and `summed` (with "{}" for
+    the count) for the summary of those past the bound."""
     # Names that a program would read as options when given them.
     standin.route("/file.csv", lambda req: attachment(
         b"row\n", f"-report-{req.param('n')}.csv"))
@@ -404,21 +406,26 @@ window.__reported.then(function next() {{
   if (++n < {BURST}) setTimeout(next, 100);
 }});
 </script>"""))
-    launch()
-    last = f"{BURST - 5} more downloads finished"
+    launch(env=env)
+    last = summed.format(BURST - 5)
     # The summary counts every download; told one by one, there would be a notice each.
     wait_until(lambda: any(n["summary"] == last for n in services.notifications()) or
-               sum(n["summary"] == "Download finished" for n in services.notifications()) >=
-               BURST, 120, "every download to be told")
+               sum(n["summary"] == one for n in services.notifications()) >= BURST,
+               120, "every download to be told")
     saved = sorted(os.listdir(downloads))
     assert saved == sorted(f"_-report-{n}.csv" for n in range(BURST))
     told = services.notifications()
-    one_by_one = [n for n in told if n["summary"] == "Download finished"]
+    one_by_one = [n for n in told if n["summary"] == one]
     assert len(one_by_one) == 5
     assert all(n["body"].startswith("_-report-") for n in one_by_one)
-    summaries = [n for n in told if n["summary"].endswith("more downloads finished")
-                 or n["summary"].endswith("more download finished")]
-    assert len(told) == len(one_by_one) + len(summaries)
+    summaries = [n for n in told if n not in one_by_one]
+    assert summaries[-1]["summary"] == last
     assert len(summaries) < BURST - 5
     # Each summary replaces the one before on the desktop.
     assert all(n["replaces"] == summaries[0]["id"] for n in summaries[1:])
+
+
+def test_a_burst_of_downloads_is_told_a_few_times_and_dashed_names_are_prefixed(
+        standin, services, downloads, launch):
+    burst_of_downloads(standin, services, downloads, launch, {"LANGUAGE": "en_US"},
+                       "Download finished", "{} more downloads finished")

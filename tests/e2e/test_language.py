@@ -16,7 +16,7 @@ import pytest
 from harness import flag_page, wait_until
 from navigation_support import Gates
 from test_closing import _dialogs, _page, _type_unsaved
-from test_downloads import SAVE_SCRIPT, attachment
+from test_downloads import SAVE_SCRIPT, attachment, burst_of_downloads
 from test_permission_prompts import asking_page, click_ask
 from test_sign_in import RESPONSE, exchange, wait_hand_back
 
@@ -180,6 +180,15 @@ def test_a_download_notification_speaks_the_desktops_language(standin, services,
     assert notice["summary"] == title
     assert notice["body"] == "report.csv"
     assert [label for _, label in notice["actions"] if label in actions] == actions
+
+
+def test_a_burst_of_downloads_is_summed_up_in_the_desktops_language(standin, services, home,
+                                                                    launch, language):
+    lang, env = language
+    (home.config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    summed = {"fr": "{} téléchargements de plus terminés", "C": "{} more downloads finished"}
+    burst_of_downloads(standin, services, home.root / "Downloads", launch, env,
+                       TEXTS["download"][lang][0], summed[lang])
 
 
 def test_help_speaks_the_desktops_language(desktop, app_binary, language):
