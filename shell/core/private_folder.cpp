@@ -17,6 +17,15 @@ Error failure(const std::string& what, const std::string& path) {
 
 }  // namespace
 
+ApplicationFolders application_folders(const std::string& data_home, const std::string& cache_home,
+                                       const std::string& identifier) {
+  const auto inside = [&identifier](std::string home) {
+    if (home.empty() || home.back() != '/') home += '/';
+    return home + identifier;
+  };
+  return {inside(data_home), inside(cache_home)};
+}
+
 Result<void> make_private_folder(const std::string& path) {
   if (path.empty()) return Error{"no folder named"};
   // Each missing ancestor, from the top down.

@@ -15,4 +15,15 @@ namespace shell {
 // what is written there, or the link would have another folder changed.
 Result<void> make_private_folder(const std::string& path);
 
+// Where the application keeps what the web engine stores for it: cookies and site
+// storage under the user's data home, the caches under the cache home (the XDG base
+// folders the backend reads), each in a folder named by the application's identifier.
+// Both are made private before the engine opens them.
+struct ApplicationFolders {
+  std::string data;
+  std::string cache;
+};
+ApplicationFolders application_folders(const std::string& data_home, const std::string& cache_home,
+                                       const std::string& identifier);
+
 }  // namespace shell

@@ -74,6 +74,16 @@ void Runtime::open_urls(const std::vector<std::string>& urls) {
   for (const auto& plugin : plugins_.items()) plugin->on_open_urls(*this, urls);
 }
 
+void Runtime::activated() {
+  run_setup_once();
+  present_windows();
+}
+
+void Runtime::opened(const std::vector<std::string>& urls) {
+  open_urls(urls);
+  run_setup_once();
+}
+
 void Runtime::page_committed(std::string_view window_label) {
   std::erase_if(page_listeners_, [&](const PageListener& l) {
     if (l.window_label != window_label) return false;

@@ -68,6 +68,15 @@ class Runtime : public App, private WindowInspector, private PageEvents {
   // The desktop handed the application links.
   void open_urls(const std::vector<std::string>& urls);
 
+  // The desktop activated the application without links (its first launch, or a later
+  // one): the setup runs once, then every window comes forward, minimised or not, as
+  // the desktop's launcher was used to get back to the application.
+  void activated();
+
+  // The desktop opened the application with links: the plug-ins get them first (the
+  // deep-link plug-in keeps them for the setup to read), then the setup runs once.
+  void opened(const std::vector<std::string>& urls);
+
   // A window shows a new document: the old one's subscriptions end.
   void page_committed(std::string_view window_label);
 
@@ -80,6 +89,8 @@ class Runtime : public App, private WindowInspector, private PageEvents {
   std::vector<std::string> window_labels() const override = 0;
   // Main thread only. Does nothing when no such window is open.
   virtual void deliver_event(std::string_view window_label, const std::string& detail_json) = 0;
+  // Main thread only. Brings every open window forward, un-minimising it.
+  virtual void present_windows() = 0;
 
  private:
   std::uint64_t subscribe(const Caller& caller, const std::string& event) override;

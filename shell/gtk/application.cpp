@@ -13,6 +13,7 @@
 #include "shell/core/builder.hpp"
 #include "shell/core/cookie_store.hpp"
 #include "shell/core/default_menu.hpp"
+#include "shell/core/window_registry.hpp"
 #include "shell/core/diagnostics.hpp"
 #include "shell/core/languages.hpp"
 #include "shell/core/page_channel.hpp"
@@ -79,11 +80,6 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer data) {
                                    page->media_type.c_str());
 }
 
-std::string user_dir(const char* base, const std::string& identifier) {
-  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
-  return path.get();
-}
-
 class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
  public:
   GtkApp(AppBuilder builder, Context context)
@@ -92,7 +88,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
   Result<int> run() {
     use_desktop_language(context().package.package_name);
     // While this is the only thread: the web processes inherit the environment.
-    web_caches_ = web_process_caches(user_dir(g_get_user_cache_dir(), context().identifier));
+    web_caches_ = web_process_caches(folders().cache);
     use_web_process_caches(web_caches_);
     sandbox_probe_ = std::make_unique<SandboxProbe>();
     app_.reset(gtk_application_new(context().identifier.c_str(), G_APPLICATION_HANDLES_OPEN));
@@ -144,7 +140,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     if (!window) return window.error();
     if (permissions_) permissions_->attach(window.value()->view());
     if (notifications_) notifications_->attach(window.value()->view());
-    windows_.push_back(std::move(window).value());
+    windows_.add(std::move(window).value());
     return WindowHandle(channel);
   }
 
@@ -180,10 +176,10 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     return window != nullptr ? window->state() : nullptr;
   }
 
-  std::vector<std::string> window_labels() const override {
-    std::vector<std::string> labels;
-    for (const auto& w : windows_) labels.push_back(w->label());
-    return labels;
+  std::vector<std::string> window_labels() const override { return windows_.labels(); }
+
+  void present_windows() override {
+    windows_.for_each([](WebWindow& window) { window.present(); });
   }
 
   void deliver_event(std::string_view label, const std::string& detail_json) override {
@@ -215,15 +211,10 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
 
   // In every window: there is one, and what it says concerns the whole application.
   void show_notice(const std::string& text) {
-    for (const auto& window : windows_) window->show_notice(text);
+    windows_.for_each([&text](WebWindow& window) { window.show_notice(text); });
   }
 
-  WebWindow* window_labelled(std::string_view label) const {
-    for (const auto& w : windows_) {
-      if (w->label() == label) return w.get();
-    }
-    return nullptr;
-  }
+  WebWindow* window_labelled(std::string_view label) const { return windows_.labelled(label); }
 
   static void on_startup(GApplication*, GtkApp* self) {
     if (auto built = self->build(); !built) {
@@ -234,10 +225,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
 
   static void on_activate(GApplication*, GtkApp* self) {
     if (!self->build_error_.empty()) return;
-    self->run_setup_once();
-    // A launch without links brings the application forward, minimised or not: the
-    // desktop's launcher was used to get back to it.
-    for (auto& window : self->windows_) window->present();
+    self->activated();
   }
 
   static void on_open(GApplication*, GFile** files, gint count, gchar*, GtkApp* self) {
@@ -251,16 +239,20 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     // GLib parsed its own copy of the arguments; the process's own show the links
     // (and their tokens) to every user until overwritten.
     forget_process_arguments();
-    self->open_urls(urls);
-    self->run_setup_once();
+    self->opened(urls);
+  }
+
+  ApplicationFolders folders() const {
+    return application_folders(g_get_user_data_dir(), g_get_user_cache_dir(), context().identifier);
   }
 
   // Creates what the application needs before any window: the web context with
   // persistent website data, the default icon, the menu and the plug-ins.
   Result<void> build() {
     const Context& ctx = context();
-    const std::string data_dir = user_dir(g_get_user_data_dir(), ctx.identifier);
-    const std::string cache_dir = user_dir(g_get_user_cache_dir(), ctx.identifier);
+    const ApplicationFolders own = folders();
+    const std::string& data_dir = own.data;
+    const std::string& cache_dir = own.cache;
     // Cookies and site storage are the user's sign-ins: no other user may enter.
     // The web processes' own caches (use_web_process_caches): the one part of the
     // cache folder they reach, kept between runs.
@@ -352,37 +344,32 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
   }
 
   void window_destroyed(WebWindow* gone) override {
-    auto it = std::find_if(windows_.begin(), windows_.end(),
-                           [gone](const auto& w) { return w.get() == gone; });
-    if (it == windows_.end()) return;
+    std::shared_ptr<WebWindow> released = windows_.take(gone);
+    if (!released) return;
     // GTK is still inside the destroy handler: free the wrapper once it returns.
-    std::shared_ptr<WebWindow> released(std::move(*it));
-    windows_.erase(it);
     glib::post_idle([released = std::move(released)]() mutable { released.reset(); });
   }
 
   // The origin whose pages may download and ask for permissions in this view.
   const ViewRegistry& views() const { return *this; }
 
+  WebWindow* window_of(WebKitWebView* view) const {
+    return windows_.find([view](const WebWindow& w) { return w.view() == view; });
+  }
+
   std::optional<std::string> own_origin(WebKitWebView* view) const override {
-    for (const auto& w : windows_) {
-      if (w->view() == view && !w->own_origin().empty()) return w->own_origin();
-    }
-    return std::nullopt;
+    const WebWindow* window = window_of(view);
+    if (window == nullptr || window->own_origin().empty()) return std::nullopt;
+    return window->own_origin();
   }
 
   ShownDocument shown_document(WebKitWebView* view) const override {
-    for (const auto& w : windows_) {
-      if (w->view() == view) return w->shown();
-    }
-    return ShownDocument();
+    const WebWindow* window = window_of(view);
+    return window != nullptr ? window->shown() : ShownDocument();
   }
 
   WebWindow* window_for(GtkWindow* gtk_window) const {
-    for (const auto& w : windows_) {
-      if (w->window() == gtk_window) return w.get();
-    }
-    return nullptr;
+    return windows_.find([gtk_window](const WebWindow& w) { return w.window() == gtk_window; });
   }
 
   // Marshals a message of the native channel into the runtime and its answer back
@@ -423,7 +410,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PagePermissions> permissions_;
   std::unique_ptr<DesktopNotifications> notifications_;
-  std::vector<std::unique_ptr<WebWindow>> windows_;
+  WindowRegistry<WebWindow> windows_;
   std::string build_error_;
   bool spelling_asked_ = false;
   glib::Timeout spelling_;

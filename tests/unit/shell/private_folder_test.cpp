@@ -101,5 +101,24 @@ TEST_F(PrivateFolder, RefusesALinkOrAFolderOfAnotherUserAndChangesNothing) {
   }
 }
 
+TEST(ApplicationFolders, OneFolderOfTheIdentifierInEachHome) {
+  struct Case {
+    std::string data_home;
+    std::string cache_home;
+    ApplicationFolders expected;
+  };
+  const Case cases[] = {
+      {"/home/ana/.local/share", "/home/ana/.cache",
+       {"/home/ana/.local/share/com.example.app", "/home/ana/.cache/com.example.app"}},
+      {"/data/", "/cache/", {"/data/com.example.app", "/cache/com.example.app"}},
+  };
+  for (const auto& c : cases) {
+    const ApplicationFolders folders = application_folders(c.data_home, c.cache_home,
+                                                           "com.example.app");
+    EXPECT_EQ(folders.data, c.expected.data) << c.data_home;
+    EXPECT_EQ(folders.cache, c.expected.cache) << c.cache_home;
+  }
+}
+
 }  // namespace
 }  // namespace shell

@@ -38,11 +38,15 @@ class Recorder final : public Plugin {
   std::vector<std::string> page_scripts(const page_channel::Names& channel) const override {
     return {"/* " + name_ + " " + channel.shell_function + " */"};
   }
-  void on_open_urls(App&, const std::vector<std::string>& urls) override { opened = urls; }
+  void on_open_urls(App&, const std::vector<std::string>& urls) override {
+    opened = urls;
+    if (log != nullptr) log->push_back("links to " + name_);
+  }
 
   bool started = false;
   Json seen;
   std::vector<std::string> opened;
+  std::vector<std::string>* log = nullptr;  // what happens, in order
 
  private:
   std::string name_;
@@ -67,6 +71,7 @@ class Backend final : public Runtime {
   void deliver_event(std::string_view label, const std::string& detail) override {
     delivered.push_back(std::string(label) + " " + detail);
   }
+  void present_windows() override { log.push_back("windows forward"); }
 
   // The answer a page gets for `body`, sent from `view_uri` in window "main".
   std::string ask(const Json& body, const std::string& view_uri) {
@@ -77,7 +82,9 @@ class Backend final : public Runtime {
     return answer;
   }
 
+  using Runtime::activated;
   using Runtime::initialize_plugins;
+  using Runtime::opened;
   using Runtime::open_urls;
   using Runtime::page_committed;
   using Runtime::run_setup_once;
@@ -86,6 +93,7 @@ class Backend final : public Runtime {
   std::vector<std::string> queries;
   testing::FakeWindowState main_window;
   std::vector<std::string> delivered;
+  std::vector<std::string> log;
 
  private:
   testing_support::FakeLauncher launcher_;
@@ -141,6 +149,46 @@ TEST(Runtime, RunsTheSetupHookOnceHoweverOftenTheDesktopActivates) {
   backend.run_setup_once();
   backend.run_setup_once();
   EXPECT_EQ(runs, 1);
+}
+
+TEST(Runtime, ActivationAndOpeningRunTheSetupOnceInTheirOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "activate" or "open"
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"a launch", {"activate"}, {"setup", "windows forward"}},
+      {"a launch, then another",
+       {"activate", "activate"},
+       {"setup", "windows forward", "windows forward"}},
+      {"a link first: the plug-in has it before the setup",
+       {"open", "activate"},
+       {"links to deep-link", "setup", "windows forward"}},
+      {"a launch, then a link", {"activate", "open"}, {"setup", "windows forward", "links to deep-link"}},
+  };
+  for (const auto& c : cases) {
+    AppBuilder builder;
+    auto plugin = std::make_unique<Recorder>("deep-link");
+    Recorder* recorder = plugin.get();
+    builder.plugin(std::move(plugin));
+    std::vector<std::string>* log = nullptr;
+    builder.setup([&log](App&) {
+      log->push_back("setup");
+      return success();
+    });
+    Backend backend(std::move(builder), test_context());
+    log = &backend.log;
+    recorder->log = log;
+    for (const auto& step : c.steps) {
+      if (step == "activate") {
+        backend.activated();
+      } else {
+        backend.opened({"brivane://x?token=t"});
+      }
+    }
+    EXPECT_EQ(backend.log, c.log) << c.name;
+  }
 }
 
 TEST(Runtime, StartsEachPluginWithItsOwnSettingsAndStopsAtTheFirstFailure) {
