@@ -14,6 +14,23 @@ ClosingStep CloseNegotiation::close_requested(bool downloads_running) {
   return ask_page();
 }
 
+ClosingStep CloseNegotiation::end_requested() {
+  if (closing_) return ClosingStep::kNothing;
+  ending_ = true;
+  cancel_downloads_ = true;
+  downloads_question_up_ = false;
+  if (question_up_) {
+    // The page's question is up (for a close or a navigation of its own): the answer is
+    // awaited within the bound, and then the window goes.
+    close_waiting_ = false;
+    asking_ = true;
+    return ClosingStep::kArmBound;
+  }
+  if (asking_) return ClosingStep::kNothing;  // the page is being asked, within the bound
+  asking_ = true;
+  return ClosingStep::kAskPage;
+}
+
 ClosingStep CloseNegotiation::downloads_answered(bool cancel) {
   if (!downloads_question_up_) return ClosingStep::kNothing;
   downloads_question_up_ = false;
@@ -40,7 +57,7 @@ ClosingStep CloseNegotiation::question_arrived() {
   // One question at a time; a further one is left to the web view's own handling.
   if (question_up_) return ClosingStep::kNothing;
   question_up_ = true;
-  return ClosingStep::kShowQuestion;
+  return ending_ ? ClosingStep::kShowQuestionWithinBound : ClosingStep::kShowQuestion;
 }
 
 ClosingStep CloseNegotiation::question_answered(bool leave) {
@@ -50,6 +67,7 @@ ClosingStep CloseNegotiation::question_answered(bool leave) {
     if (leave) return ClosingStep::kArmBound;
     asking_ = false;  // the next close asks again, about the downloads too
     cancel_downloads_ = false;
+    ending_ = false;  // someone is there, and chose to stay
     return ClosingStep::kNothing;
   }
   if (close_waiting_) {
@@ -69,10 +87,18 @@ ClosingStep CloseNegotiation::page_closed() {
 }
 
 ClosingStep CloseNegotiation::bound_expired() {
-  // The bound runs only for a page that has been asked, and never while the user decides.
-  if (closing_ || !asking_ || question_up_) return ClosingStep::kNothing;
+  // The bound runs only for a page that has been asked, and never while the user decides,
+  // unless the session asks the application to end.
+  if (closing_ || !asking_ || (question_up_ && !ending_)) return ClosingStep::kNothing;
+  question_up_ = false;
   closing_ = true;
   return ClosingStep::kTerminateAndClose;
+}
+
+std::optional<std::string> logout_hold_reason(bool downloads_running, bool page_asks) {
+  if (downloads_running) return std::string(downloads_question().title);
+  if (page_asks) return std::string(tr("A page asks whether you want to leave it"));
+  return std::nullopt;
 }
 
 LeaveQuestion leave_question() {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace shell {
 
@@ -18,6 +20,9 @@ enum class ClosingStep {
   // Stop the bound (the user decides now, however long that takes) and put the page's
   // question up with leave_question()'s texts.
   kShowQuestion,
+  // The session asks the application to end: put the page's question up, and leave the
+  // bound running, so that nobody there to answer does not keep the application.
+  kShowQuestionWithinBound,
   // The user chose to leave: the page's unload handlers run now, within a new bound.
   kArmBound,
   // The page is stuck: end its web process, whose unload will never come, and close
@@ -40,6 +45,11 @@ class CloseNegotiation {
   // The user asked for the window to close: its title bar, Close Window, Quit; with
   // downloads running the user is asked about them first.
   ClosingStep close_requested(bool downloads_running = false);
+  // The session asks the application to end (SIGTERM or SIGINT, as at logout): Quit's
+  // path, but the downloads are ended without a question, and the page's question, when
+  // it asks one, waits for an answer only within the bound. Takes down a downloads
+  // question that is up (kAskPage) and bounds a page's question that is up (kArmBound).
+  ClosingStep end_requested();
   // The user answered the downloads question: cancel them and go on closing, or keep
   // them and the window, which then stays until the user closes it again.
   ClosingStep downloads_answered(bool cancel);
@@ -66,7 +76,13 @@ class CloseNegotiation {
   bool question_up_ = false;    // the page's question waits for the user
   bool close_waiting_ = false;  // asked for while a question not of ours was up
   bool closing_ = false;
+  bool ending_ = false;  // the session asks: nothing waits beyond the bound
 };
+
+// What the session is told while the user could lose something by a logout that does
+// not ask first (a download running, a page's leave question up): the reason the
+// logout is held up for, or nullopt when nothing is at stake.
+std::optional<std::string> logout_hold_reason(bool downloads_running, bool page_asks);
 
 // The texts of the page's question, in the user's language. Stay is the default answer;
 // both carry a mnemonic.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <glib-object.h>
+#include <glib-unix.h>
 
 #include <functional>
 #include <memory>
@@ -210,6 +211,29 @@ class Timeout {
 
   guint id_ = 0;
   std::function<void()> fire_;
+};
+
+// Calls `told` on the default main context each time the process gets `signal`
+// (SIGTERM, SIGINT, SIGHUP, ...: those g_unix_signal_add takes), until this goes.
+class UnixSignalWatch {
+ public:
+  UnixSignalWatch(int signal, std::function<void()> told) : told_(std::move(told)) {
+    id_ = g_unix_signal_add(signal, &UnixSignalWatch::on_signal, this);
+  }
+  ~UnixSignalWatch() {
+    if (id_ != 0) g_source_remove(id_);
+  }
+  UnixSignalWatch(const UnixSignalWatch&) = delete;
+  UnixSignalWatch& operator=(const UnixSignalWatch&) = delete;
+
+ private:
+  static gboolean on_signal(gpointer data) {
+    static_cast<UnixSignalWatch*>(data)->told_();
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint id_ = 0;
+  std::function<void()> told_;
 };
 
 // Runs `work` once on the default main context at idle priority (or `priority`),

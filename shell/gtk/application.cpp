@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "shell/core/builder.hpp"
+#include "shell/core/closing.hpp"
 #include "shell/core/cookie_store.hpp"
 #include "shell/core/default_menu.hpp"
 #include "shell/core/window_registry.hpp"
@@ -112,6 +114,11 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     connections_.add(glib::connect_signal(app_.get(), "startup", on_startup, this));
     connections_.add(glib::connect_signal(app_.get(), "activate", on_activate, this));
     connections_.add(glib::connect_signal(app_.get(), "open", on_open, this));
+    // A request to end from the session or the terminal ends the application as Quit
+    // does, the downloads ended cleanly; asked again, it ends at once.
+    for (const int signal : {SIGTERM, SIGINT}) {
+      end_signals_.push_back(std::make_unique<glib::UnixSignalWatch>(signal, [this] { end(); }));
+    }
     auto args = process_arguments();
     const int status =
         g_application_run(G_APPLICATION(app_.get()), static_cast<int>(args.size()), args.data());
@@ -158,6 +165,10 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
   bool downloads_running() const override { return downloads_ && downloads_->running(); }
   void cancel_downloads() override {
     if (downloads_) downloads_->cancel_all();
+  }
+  void page_question_shown(bool shown) override {
+    pages_asking_ = shown ? pages_asking_ + 1 : std::max(pages_asking_, 1u) - 1;
+    hold_logout();
   }
   // The user's own choice of a link, handed to the desktop through the launcher the
   // opener uses.
@@ -207,6 +218,33 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     launcher_.open_uri(uri, [](Result<void> outcome) {
       if (!outcome) diagnose("a clicked link could not be handed to the desktop");
     });
+  }
+
+  // The session or the terminal asks the application to end.
+  void end() {
+    // A window may close from this, which takes it out of windows_ (freed later).
+    std::vector<WebWindow*> shown;
+    windows_.for_each([&shown](WebWindow& window) { shown.push_back(&window); });
+    if (end_requests_++ == 0 && !shown.empty()) {
+      for (WebWindow* window : shown) window->end_requested();
+    } else {
+      if (downloads_) downloads_->cancel_all();
+      g_application_quit(G_APPLICATION(app_.get()));
+    }
+  }
+
+  // While a download runs or a page asks to keep the user, the session is asked not to
+  // log out without asking first.
+  void hold_logout() {
+    const auto reason = logout_hold_reason(downloads_running(), pages_asking_ > 0);
+    if (reason == logout_held_for_) return;
+    if (logout_hold_ != 0) gtk_application_uninhibit(app_.get(), std::exchange(logout_hold_, 0));
+    logout_held_for_ = reason;
+    if (!reason) return;
+    WebWindow* first = windows_.find([](const WebWindow&) { return true; });
+    GtkWindow* window = first != nullptr ? first->window() : nullptr;
+    logout_hold_ = gtk_application_inhibit(app_.get(), window, GTK_APPLICATION_INHIBIT_LOGOUT,
+                                           reason->c_str());
   }
 
   // In every window: there is one, and what it says concerns the whole application.
@@ -329,6 +367,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
         [this, told](const std::string& path) {
           launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
+    downloads_->on_running_changed([this](bool) { hold_logout(); });
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ = std::make_unique<PagePermissions>(
         web_context_.get(), decisions.get(), dispatcher(), views(),
@@ -412,6 +451,11 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
   std::unique_ptr<DesktopNotifications> notifications_;
   WindowRegistry<WebWindow> windows_;
   std::string build_error_;
+  std::vector<std::unique_ptr<glib::UnixSignalWatch>> end_signals_;
+  unsigned end_requests_ = 0;
+  unsigned pages_asking_ = 0;
+  guint logout_hold_ = 0;
+  std::optional<std::string> logout_held_for_;
   bool spelling_asked_ = false;
   glib::Timeout spelling_;
   glib::SignalConnections connections_;

@@ -33,7 +33,9 @@ gboolean ClosingView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
     return FALSE;  // WebKit's own dialogs for alert, confirm and prompt
   }
   const ClosingStep step = self->negotiation_.question_arrived();
-  if (step != ClosingStep::kShowQuestion) return FALSE;
+  if (step != ClosingStep::kShowQuestion && step != ClosingStep::kShowQuestionWithinBound) {
+    return FALSE;
+  }
   self->pending_ = retain(dialog);
   self->carry_out(step);
   return TRUE;
@@ -44,6 +46,7 @@ void ClosingView::on_answer(GtkDialog*, gint response, ClosingView* self) {
   self->question_.reset();
   const ScriptDialogPtr dialog = std::exchange(self->pending_, nullptr);
   if (!dialog) return;
+  self->downloads_.page_question_shown(false);
   webkit_script_dialog_confirm_set_confirmed(dialog.get(), leave ? TRUE : FALSE);
   const ClosingStep step = self->negotiation_.question_answered(leave);
   // Closing the question lets WebKit go on; with the page's agreement it emits "close".
@@ -64,6 +67,7 @@ void ClosingView::carry_out(ClosingStep step) {
       show_downloads_question();
       return;
     case ClosingStep::kAskPage:
+      if (!pending_) question_.reset();  // the downloads question, when the session ends
       arm_bound();
       if (WebKitWebView* view = view_.get()) webkit_web_view_try_close(view);
       return;
@@ -74,7 +78,11 @@ void ClosingView::carry_out(ClosingStep step) {
       bound_.stop();
       show_question();
       return;
+    case ClosingStep::kShowQuestionWithinBound:
+      show_question();
+      return;
     case ClosingStep::kTerminateAndClose:
+      withdraw_question();
       if (WebKitWebView* view = view_.get()) webkit_web_view_terminate_web_process(view);
       close_with_grace();
       return;
@@ -89,7 +97,17 @@ void ClosingView::arm_bound() {
                        [this] { carry_out(negotiation_.bound_expired()); });
 }
 
+void ClosingView::withdraw_question() {
+  question_.reset();
+  if (const ScriptDialogPtr dialog = std::exchange(pending_, nullptr)) {
+    webkit_script_dialog_confirm_set_confirmed(dialog.get(), TRUE);
+    webkit_script_dialog_close(dialog.get());
+    downloads_.page_question_shown(false);
+  }
+}
+
 void ClosingView::show_question() {
+  downloads_.page_question_shown(true);
   const LeaveQuestion texts = leave_question();
   show_dialog(texts.title, texts.detail, texts.stay, texts.leave, on_answer);
 }

@@ -20,6 +20,10 @@ class ClosingView {
   // `downloads` outlives it.
   ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads& downloads);
 
+  // The session asks the application to end: closes as Quit does, with the downloads
+  // ended unasked and the page's question bounded.
+  void end_requested() { carry_out(negotiation_.end_requested()); }
+
   ClosingView(const ClosingView&) = delete;
   ClosingView& operator=(const ClosingView&) = delete;
 
@@ -54,6 +58,8 @@ class ClosingView {
   void show_dialog(const char* title, const char* detail, const char* stay, const char* go,
                    void (*answered)(GtkDialog*, gint, ClosingView*));
   void close_with_grace();
+  // Takes the question that is up down; the page's own is answered "leave".
+  void withdraw_question();
 
   CloseNegotiation negotiation_;
   ClosingDownloads& downloads_;

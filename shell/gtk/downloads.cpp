@@ -197,6 +197,10 @@ void Downloads::refresh() {
   for (const auto& [widget, bar] : bars_) bar->bar->show(rows);
   const DownloadProgress::Launcher launcher = progress_.launcher();
   if (!launcher_shown_ || *launcher_shown_ != launcher) send_launcher(launcher);
+  if (running() != running_told_) {
+    running_told_ = running();
+    if (running_changed_) running_changed_(running_told_);
+  }
   if (progress_.empty()) {
     tick_.stop();
   } else if (!tick_.running()) {

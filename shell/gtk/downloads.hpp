@@ -46,6 +46,10 @@ class Downloads {
 
   // Whether any download runs (one that has a destination and has not ended).
   bool running() const { return !progress_.empty(); }
+  // Told whenever running() changes.
+  void on_running_changed(std::function<void(bool running)> told) {
+    running_changed_ = std::move(told);
+  }
   // Stops every download running; each leaves nothing behind and is not told.
   void cancel_all();
   // A download a frame of the page at `page` asked for was refused.
@@ -118,6 +122,8 @@ class Downloads {
   DownloadProgress progress_;
   std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
   std::optional<DownloadProgress::Launcher> launcher_shown_;
+  std::function<void(bool)> running_changed_;
+  bool running_told_ = false;
   glib::Timeout tick_;
   shell::DownloadNotices notices_;
   glib::Timeout summary_;  // holds the notices' summary

@@ -52,6 +52,11 @@ class WebWindow final : public WindowTarget {
   void present();
   // Hands an event to the shown document's subscriptions (main world).
   void deliver_event(const std::string& detail_json);
+  // The session asks the application to end: closes as Quit does, the downloads ended
+  // without a question, the page's question bounded.
+  void end_requested() {
+    if (closing_) closing_->end_requested();
+  }
   // Tells the user something in the window, over the page.
   void show_notice(const std::string& text) {
     if (comforts_ && window_ != nullptr) comforts_->show_notice(text);

@@ -13,12 +13,14 @@ namespace shell::gtk {
 class FindBar;
 class WebWindow;
 
-// What closing asks of the application's downloads.
+// What closing asks of the application's downloads, and tells it of the page.
 class ClosingDownloads {
  public:
   virtual bool downloads_running() const = 0;
   // Cancels every download running, their partial files removed.
   virtual void cancel_downloads() = 0;
+  // The page's leave question went up (true) or away (false).
+  virtual void page_question_shown(bool shown) = 0;
 
  protected:
   ~ClosingDownloads() = default;

@@ -12,10 +12,13 @@ the test's session bus:
   org.freedesktop.portal.Settings (Read, ReadOne, ReadAll and SettingChanged),
   holding org.freedesktop.appearance color-scheme;
 - the file manager, org.freedesktop.FileManager1: every ShowItems is recorded
-  with its URIs and answered at once.
+  with its URIs and answered at once;
+- the session manager, org.gnome.SessionManager (what GTK asks to hold up a
+  logout): every Inhibit is recorded with its reason and flags and answered with
+  a new cookie, every Uninhibit with its cookie.
 
     desktop_services.py --log FILE [--notifications] [--portal COLOR_SCHEME]
-                        [--file-manager]
+                        [--file-manager] [--session-manager]
 
 Each call is appended to FILE as one JSON line. The test drives the stand-ins
 through a control interface on the same objects (org.brivane.Recorder):
@@ -201,6 +204,55 @@ class FileManager:
         invocation.return_value(None)
 
 
+SESSION_MANAGER_XML = """
+<node>
+  <interface name="org.gnome.SessionManager">
+    <method name="RegisterClient">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="o" direction="out"/>
+    </method>
+    <method name="Inhibit">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/>
+      <arg type="s" direction="in"/><arg type="u" direction="in"/>
+      <arg type="u" direction="out"/>
+    </method>
+    <method name="Uninhibit"><arg type="u" direction="in"/></method>
+    <method name="IsInhibited">
+      <arg type="u" direction="in"/><arg type="b" direction="out"/>
+    </method>
+  </interface>
+</node>"""
+
+
+class SessionManager:
+    PATH = "/org/gnome/SessionManager"
+
+    def __init__(self, record):
+        self.record = record
+        self.held = {}  # cookie: flags
+        self.next_cookie = 1
+
+    def call(self, connection, sender, path, interface, method, params, invocation):
+        if method == "RegisterClient":
+            invocation.return_value(GLib.Variant("(o)", (self.PATH + "/Client1",)))
+        elif method == "Inhibit":
+            app_id, toplevel, reason, flags = params.unpack()
+            cookie = self.next_cookie
+            self.next_cookie += 1
+            self.held[cookie] = flags
+            self.record("session-manager", method, app_id=app_id, reason=reason, flags=flags,
+                        cookie=cookie)
+            invocation.return_value(GLib.Variant("(u)", (cookie,)))
+        elif method == "Uninhibit":
+            (cookie,) = params.unpack()
+            self.held.pop(cookie, None)
+            self.record("session-manager", method, cookie=cookie)
+            invocation.return_value(None)
+        else:
+            (flags,) = params.unpack()
+            invocation.return_value(GLib.Variant("(b)", (any(f & flags for f in self.held.values()),)))
+
+
 def _matches(namespace, pattern):
     return namespace == pattern or (pattern.endswith("*") and namespace.startswith(pattern[:-1]))
 
@@ -213,6 +265,7 @@ def main():
     parser.add_argument("--portal", type=int, metavar="COLOR_SCHEME",
                         help="serve the settings portal with this color-scheme (0, 1, 2)")
     parser.add_argument("--file-manager", action="store_true")
+    parser.add_argument("--session-manager", action="store_true")
     args = parser.parse_args()
 
     record = Recorder(args.log)
@@ -231,6 +284,8 @@ def main():
         serve("org.freedesktop.portal.Desktop", PORTAL_XML, portal, portal.get_property)
     if args.file_manager:
         serve("org.freedesktop.FileManager1", FILE_MANAGER_XML, FileManager(record))
+    if args.session_manager:
+        serve("org.gnome.SessionManager", SESSION_MANAGER_XML, SessionManager(record))
 
     def launcher_update(_connection, sender, path, _interface, _signal, params):
         app_uri, properties = params.unpack()

@@ -922,14 +922,15 @@ SERVICES_SCRIPT = Path(__file__).resolve().parent / "desktop_services.py"
 
 
 class DesktopServices:
-    """The notification server, the settings portal if color_scheme is given and
-    the file manager if file_manager is set, as recording stand-ins
+    """The notification server, the settings portal if color_scheme is given, the
+    file manager if file_manager is set and the session manager if session_manager
+    is, as recording stand-ins
     (desktop_services.py) on the desktop's session bus. Start it before the
     application, which looks for them as it starts."""
 
     def __init__(self, desktop: Desktop, procs: Processes, logs: Path, *,
                  notifications: bool = True, color_scheme: int | None = None,
-                 file_manager: bool = False):
+                 file_manager: bool = False, session_manager: bool = False):
         self.desktop = desktop
         self.log = logs / "desktop-services.jsonl"
         argv = ["/usr/bin/python3", str(SERVICES_SCRIPT), "--log", str(self.log)]
@@ -939,6 +940,8 @@ class DesktopServices:
             argv += ["--portal", str(color_scheme)]
         if file_manager:
             argv.append("--file-manager")
+        if session_manager:
+            argv.append("--session-manager")
         self.proc = procs.spawn(argv, desktop.env, stdout=subprocess.PIPE,
                                 stderr=logs / "desktop-services.stderr")
         line = self.proc.stdout.readline().decode().strip()
@@ -965,6 +968,10 @@ class DesktopServices:
     def wait_notifications(self, count: int, timeout: float = 60) -> list[dict]:
         return wait_until(lambda: (n := self.notifications()) and len(n) >= count and n,
                           timeout, f"{count} desktop notification(s)")
+
+    def logout_holds(self) -> list[dict]:
+        """Every Inhibit and Uninhibit the session manager was sent, in order."""
+        return self.calls("session-manager")
 
     def launcher_updates(self) -> list[dict]:
         """Every launcher-entry Update signal seen on the bus, in order."""

@@ -20,6 +20,7 @@ enum class Event {
   kLeave,
   kPageClosed,
   kBoundExpired,
+  kEnd,
 };
 
 const char* name(Event event) {
@@ -42,6 +43,8 @@ const char* name(Event event) {
       return "view closed";
     case Event::kBoundExpired:
       return "bound expired";
+    case Event::kEnd:
+      return "the session asks the application to end";
   }
   return "?";
 }
@@ -66,6 +69,8 @@ ClosingStep tell(CloseNegotiation& negotiation, Event event) {
       return negotiation.page_closed();
     case Event::kBoundExpired:
       return negotiation.bound_expired();
+    case Event::kEnd:
+      return negotiation.end_requested();
   }
   return ClosingStep::kNothing;
 }
@@ -194,6 +199,45 @@ TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
         {E::kStay, S::kNothing},
         {E::kCloseWhileDownloading, S::kAskDownloads}},
        false},
+      {"the session asks the application to end: the page, and the downloads ended",
+       {{E::kEnd, S::kAskPage}, {E::kEnd, S::kNothing}, {E::kPageClosed, S::kCloseWithGrace},
+        {E::kEnd, S::kNothing}},
+       true,
+       true},
+      {"the session asks while the downloads question is up: it asks nothing more",
+       {{E::kCloseWhileDownloading, S::kAskDownloads},
+        {E::kEnd, S::kAskPage},
+        {E::kKeepDownloading, S::kNothing},
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true,
+       true},
+      {"the page's question then waits for an answer only within the bound",
+       {{E::kEnd, S::kAskPage},
+        {E::kQuestion, S::kShowQuestionWithinBound},
+        {E::kBoundExpired, S::kTerminateAndClose}},
+       true,
+       true},
+      {"someone there answers: leaving closes, staying keeps everything",
+       {{E::kEnd, S::kAskPage},
+        {E::kQuestion, S::kShowQuestionWithinBound},
+        {E::kStay, S::kNothing},
+        {E::kBoundExpired, S::kNothing},
+        {E::kCloseWhileDownloading, S::kAskDownloads}},
+       false},
+      {"a question up when the session asks gets the bound",
+       {{E::kClose, S::kAskPage},
+        {E::kQuestion, S::kShowQuestion},
+        {E::kEnd, S::kArmBound},
+        {E::kBoundExpired, S::kTerminateAndClose}},
+       true,
+       true},
+      {"so does a question about the page's own navigation",
+       {{E::kQuestion, S::kShowQuestion},
+        {E::kEnd, S::kArmBound},
+        {E::kLeave, S::kArmBound},
+        {E::kPageClosed, S::kCloseWithGrace}},
+       true,
+       true},
       {"a closed window takes no more steps",
        {{E::kClose, S::kAskPage},
         {E::kPageClosed, S::kCloseWithGrace},
@@ -211,6 +255,13 @@ TEST(CloseNegotiation, AnswersEachEventWithTheStepToCarryOut) {
     EXPECT_EQ(negotiation.closing(), c.closing_at_end) << c.what;
     EXPECT_EQ(negotiation.cancel_downloads(), c.cancel_downloads_at_end) << c.what;
   }
+}
+
+TEST(LogoutHold, HoldsTheLogoutWhileSomethingWouldBeLost) {
+  EXPECT_EQ(logout_hold_reason(false, false), std::nullopt);
+  EXPECT_EQ(logout_hold_reason(true, false), "A download is in progress");
+  EXPECT_EQ(logout_hold_reason(true, true), "A download is in progress");
+  EXPECT_EQ(logout_hold_reason(false, true), "A page asks whether you want to leave it");
 }
 
 TEST(LeaveQuestion, IsAskedInEnglishUnlessACatalogueTranslatesIt) {
