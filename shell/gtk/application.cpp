@@ -145,8 +145,6 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     setup.shell_scripts = shell_world_scripts();
     auto window = WebWindow::create(app_.get(), description, setup, *this, channel);
     if (!window) return window.error();
-    if (permissions_) permissions_->attach(window.value()->view());
-    if (notifications_) notifications_->attach(window.value()->view());
     windows_.add(std::move(window).value());
     return WindowHandle(channel);
   }
@@ -157,6 +155,12 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     if (uses_default_menu()) install_window_actions(window, view, find_bar, context().package);
   }
   void document_committed(const std::string& label) override { page_committed(label); }
+  void route_permission_requests(WebKitWebView* view) override {
+    if (permissions_) permissions_->attach(view);
+  }
+  void route_notifications(WebKitWebView* view) override {
+    if (notifications_) notifications_->attach(view);
+  }
   void load_finished() override { enable_spelling_soon(); }
   GtkWidget* new_bottom_bar() override { return downloads_ ? downloads_->new_bar() : nullptr; }
   void download_blocked(const std::string& page) override {

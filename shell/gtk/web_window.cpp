@@ -111,6 +111,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   std::unique_ptr<WebWindow> self(new WebWindow());
   self->label_ = description.label;
   self->own_origin_ = description.own_origin;
+  if (description.start) self->start_ = std::string(description.start->href());
   self->on_navigation_ = description.on_navigation;
   self->holds_secret_ = description.holds_secret;
   self->setup_ = setup;
@@ -119,6 +120,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   if (auto built = self->build_content_manager(description); !built) return built.error();
   if (auto built = self->build_view(); !built) return built.error();
   self->connect_view_signals();
+  take_on_duties_before_first_load(*self);
   // The start page's load goes out before anything else is built: WebKit starts
   // the web process and sends the request while the window, its bars and its menu
   // are made and mapped.
@@ -128,8 +130,8 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
     self->drop_view();
     return built.error();
   }
-  self->place_view(description);
-  self->connect_window_signals();
+  self->connections_.add(glib::connect_signal(self->window_, "destroy", on_destroy, self.get()));
+  take_on_window_duties(*self);
   self->show();
   return self;
 }
@@ -209,24 +211,20 @@ void WebWindow::drop_view() {
   unplaced_view_.reset();
 }
 
-void WebWindow::place_view(const WindowDescription& description) {
-  ComfortSetup comforts{description.own_origin,
-                        description.start ? std::string(description.start->href()) : "",
-                        setup_.product_name, host_};
+void WebWindow::offer_page_comforts() {
+  ComfortSetup comforts{own_origin_, start_, setup_.product_name, host_};
   comforts_ = std::make_unique<PageComforts>(GTK_APPLICATION_WINDOW(window_), view_, comforts);
   if (GtkWidget* bar = host_->new_bottom_bar()) comforts_->add_below(bar);
   gtk_container_add(GTK_CONTAINER(window_), comforts_->container());
+  view_placed();
+}
+
+void WebWindow::view_placed() {
   unplaced_view_.reset();  // the window holds it now
   state_.emplace(window_, view_);
 }
 
 void WebWindow::connect_view_signals() {
-  const std::string message_signal =
-      "script-message-with-reply-received::" + setup_.channel.handler;
-  connections_.add(
-      glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this));
-  connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
-  connections_.add(glib::connect_signal(view_, "create", on_create, this));
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
   // Before the view hands them to the page: each press is a gesture of the user's.
   connections_.add(glib::connect_signal(view_, "button-press-event", on_button_press, this));
@@ -234,8 +232,23 @@ void WebWindow::connect_view_signals() {
   connections_.add(glib::connect_signal(view_, "key-release-event", on_key_release, this));
 }
 
-void WebWindow::connect_window_signals() {
-  connections_.add(glib::connect_signal(window_, "destroy", on_destroy, this));
+void WebWindow::route_navigation() {
+  connections_.add(glib::connect_signal(view_, "decide-policy", on_decide_policy, this));
+  connections_.add(glib::connect_signal(view_, "create", on_create, this));
+}
+
+void WebWindow::route_page_messages() {
+  const std::string message_signal =
+      "script-message-with-reply-received::" + setup_.channel.handler;
+  connections_.add(
+      glib::connect_signal(content_.get(), message_signal.c_str(), on_script_message, this));
+}
+
+void WebWindow::route_permission_requests() { host_->route_permission_requests(view_); }
+
+void WebWindow::route_notifications() { host_->route_notifications(view_); }
+
+void WebWindow::route_page_printing() {
   // Without a click, only the own page may print, and not while a frame of another
   // origin is in it: that frame's print() would look the same.
   printing_ = std::make_unique<PagePrintingView>(window_, view_, [this] {
@@ -243,11 +256,21 @@ void WebWindow::connect_window_signals() {
     return !asking.empty() && !own_origin_.empty() && same_origin(asking, own_origin_) &&
            !shown_.holds_other_origins();
   });
-  route_input_to_page_first(window_, view_, connections_);
+}
+
+void WebWindow::route_keys() { route_input_to_page_first(window_, view_, connections_); }
+
+void WebWindow::route_page_recovery() {
   recovery_ = std::make_unique<PageRecoveryView>(
       view_, setup_.product_name, [this] { reload(); },
       [this](const std::string& notice) { show_notice(notice); });
+}
+
+void WebWindow::route_closing() {
   closing_ = std::make_unique<ClosingView>(window_, view_, *host_);
+}
+
+void WebWindow::offer_menu_actions() {
   host_->window_built(GTK_APPLICATION_WINDOW(window_), view_, comforts_->find_bar());
 }
 

@@ -15,6 +15,7 @@
 #include "shell/core/result.hpp"
 #include "shell/core/shown_document.hpp"
 #include "shell/core/window.hpp"
+#include "shell/core/window_duties.hpp"
 #include "shell/core/window_handle.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/closing.hpp"
@@ -36,7 +37,7 @@ struct WebViewSetup {
   std::vector<std::string> shell_scripts;  // shell world, top frame
 };
 
-class WebWindow final : public WindowTarget {
+class WebWindow final : public WindowTarget, private WindowDuties {
  public:
   // Builds and shows the window; what it tells or asks the application goes to `host`.
   static Result<std::unique_ptr<WebWindow>> create(GtkApplication* app,
@@ -78,9 +79,20 @@ class WebWindow final : public WindowTarget {
   Result<void> build_content_manager(const WindowDescription& description);
   Result<void> build_view();
   void connect_view_signals();
+  // The duties (shell/core/window_duties.hpp), carried out on this window and view.
+  void route_navigation() override;
+  void route_page_messages() override;
+  void route_permission_requests() override;
+  void route_notifications() override;
+  void offer_page_comforts() override;
+  void route_page_printing() override;
+  void route_keys() override;
+  void route_page_recovery() override;
+  void route_closing() override;
+  void offer_menu_actions() override;
   Result<void> build_window(GtkApplication* app, const WindowDescription& description);
-  void place_view(const WindowDescription& description);
-  void connect_window_signals();
+  // Once the window holds the view (offer_page_comforts).
+  void view_placed();
   void show();
   // Undoes build_view when the window cannot be made.
   void drop_view();
@@ -106,6 +118,7 @@ class WebWindow final : public WindowTarget {
 
   std::string label_;
   std::string own_origin_;
+  std::string start_;  // the application's start address, empty for none
   GtkWindow* window_ = nullptr;    // owned by GTK (top-level)
   WebKitWebView* view_ = nullptr;  // owned by the window once placed
   glib::GObjectPtr<WebKitWebView> unplaced_view_;  // until then

@@ -59,6 +59,9 @@ class WindowHost : public ClosingDownloads, public PageActions {
   virtual void download_blocked(const std::string& page) = 0;
   // The bar packed below the page (the downloads'); null for none.
   virtual GtkWidget* new_bottom_bar() = 0;
+  // The application's permission prompts and notifications take on `view`'s requests.
+  virtual void route_permission_requests(WebKitWebView* view) = 0;
+  virtual void route_notifications(WebKitWebView* view) = 0;
   // GTK destroyed the window; `window` is to be freed once GTK's handler has returned.
   virtual void window_destroyed(WebWindow* window) = 0;
 
