@@ -172,6 +172,7 @@ std::optional<DownloadNotice> Downloads::blocked_notice(const std::string& told_
                                                          std::string body, std::string_view site) {
   if (!blocked_sites_.insert(told_as).second) return std::nullopt;
   DownloadNotice notice;
+  notice.kind = DownloadNotice::Kind::kBlocked;
   notice.id = next_notice_id();
   notice.title = tr("Download blocked");
   if (const auto at = body.find("%s"); at != std::string::npos) body.replace(at, 2, site);
@@ -245,6 +246,7 @@ bool Downloads::may_open(std::string_view path, bool vouched) const {
 
 DownloadNotice Downloads::saved_notice(const std::string& path) {
   DownloadNotice notice;
+  notice.kind = DownloadNotice::Kind::kSaved;
   notice.id = next_notice_id();
   notice.title = tr("Download finished");
   notice.body = std::string(base_name(path));
@@ -257,6 +259,7 @@ DownloadNotice Downloads::saved_notice(const std::string& path) {
 
 DownloadNotice Downloads::failed_notice(const std::string& name, std::string_view reason) {
   DownloadNotice notice;
+  notice.kind = DownloadNotice::Kind::kFailed;
   notice.id = next_notice_id();
   notice.title = tr("Download failed");
   notice.body = name.empty() ? std::string(reason) : name + ": " + std::string(reason);
@@ -275,7 +278,7 @@ DownloadNotices::Answer DownloadNotices::due(DownloadNotice notice) {
   // A burst is summed up until a whole span passes without a notice.
   if (counting_ && now - last_counted_ >= kBurstSpan) {
     counting_ = false;
-    finished_ = failed_ = 0;
+    finished_ = failed_ = blocked_ = 0;
   }
   while (!sent_.empty() && now - sent_.front() >= kBurstSpan) sent_.pop_front();
   if (!counting_ && sent_.size() < kBurst) {
@@ -284,8 +287,18 @@ DownloadNotices::Answer DownloadNotices::due(DownloadNotice notice) {
   }
   counting_ = true;
   last_counted_ = now;
-  // A finished download's notice names its file; a failed one's does not.
-  ++(notice.file.empty() ? failed_ : finished_);
+  switch (notice.kind) {
+    case DownloadNotice::Kind::kSaved:
+      ++finished_;
+      break;
+    case DownloadNotice::Kind::kBlocked:
+      ++blocked_;
+      break;
+    case DownloadNotice::Kind::kFailed:
+    case DownloadNotice::Kind::kSummary:
+      ++failed_;
+      break;
+  }
   if (summary_held_) return {};
   summary_held_ = true;
   std::chrono::steady_clock::duration wait{};
@@ -299,6 +312,7 @@ DownloadNotice DownloadNotices::summary() {
   summary_held_ = false;
   summary_sent_ = clock_();
   DownloadNotice notice;
+  notice.kind = DownloadNotice::Kind::kSummary;
   notice.id = std::string(kSummaryId);
   const auto counted = [](const char* one, const char* many, unsigned long n) {
     std::string text = tr_plural(one, many, n);
@@ -307,14 +321,19 @@ DownloadNotice DownloadNotices::summary() {
     }
     return text;
   };
-  const std::string finished =
-      counted("%s more download finished", "%s more downloads finished", finished_);
-  const std::string failed = counted("%s more download failed", "%s more downloads failed", failed_);
-  if (finished_ > 0) {
-    notice.title = finished;
-    if (failed_ > 0) notice.body = failed;
-  } else {
-    notice.title = failed;
+  // The first count there is in the title, the others below it.
+  const std::pair<unsigned long, std::string> counts[] = {
+      {finished_, counted("%s more download finished", "%s more downloads finished", finished_)},
+      {failed_, counted("%s more download failed", "%s more downloads failed", failed_)},
+      {blocked_, counted("%s more download blocked", "%s more downloads blocked", blocked_)},
+  };
+  for (const auto& [n, text] : counts) {
+    if (n == 0) continue;
+    if (notice.title.empty()) {
+      notice.title = text;
+    } else {
+      notice.body += (notice.body.empty() ? "" : "\n") + text;
+    }
   }
   return notice;
 }

@@ -37,6 +37,8 @@ enum class NoticeAction { kOpen, kShowInFolder };
 
 // A desktop notification about one download.
 struct DownloadNotice {
+  enum class Kind { kSaved, kFailed, kBlocked, kSummary };
+  Kind kind = Kind::kFailed;
   std::string id;  // its own: no notice replaces another
   std::string title;
   std::string body;
@@ -166,7 +168,8 @@ class DownloadNotices {
   };
   // A notice of the downloads is due.
   Answer due(DownloadNotice notice);
-  // The summary held: the counts so far ("12 more downloads finished", beyond those
+  // The summary held: the counts so far ("12 more downloads finished", and failed or
+  // blocked, beyond those
   // told one by one). The count goes on until a whole kBurstSpan passes without a
   // notice; then they are told one by one again.
   DownloadNotice summary();
@@ -180,6 +183,7 @@ class DownloadNotices {
   std::chrono::steady_clock::time_point last_counted_{};
   unsigned long finished_ = 0;  // counted into the summary
   unsigned long failed_ = 0;
+  unsigned long blocked_ = 0;
 };
 
 // A response a view is about to take, as the backend sees it before the engine shows

@@ -410,6 +410,7 @@ TEST(DownloadNotices, ABurstIsToldOneByOneUpToTheBoundThenSummedUp) {
   DownloadNotices notices([&now] { return now; });
   const auto finished = [](int n) {
     DownloadNotice notice;
+    notice.kind = DownloadNotice::Kind::kSaved;
     notice.id = "download-" + std::to_string(n);
     notice.title = "Download finished";
     notice.file = "/home/u/Downloads/" + std::to_string(n) + ".csv";
@@ -471,17 +472,25 @@ TEST(DownloadNotices, ABurstIsToldOneByOneUpToTheBoundThenSummedUp) {
   EXPECT_EQ(answer.send->id, "download-1001");
 }
 
-TEST(DownloadNotices, OnlyFailuresAreSummedUpAsFailures) {
+TEST(DownloadNotices, EachKindIsCountedAsWhatItIs) {
   std::chrono::steady_clock::time_point now{};
   DownloadNotices notices([&now] { return now; });
   DownloadNotice failed;
   failed.title = "Download failed";
+  DownloadNotice blocked;
+  blocked.kind = DownloadNotice::Kind::kBlocked;
+  blocked.title = "Download blocked";
   for (int n = 0; n < 5; ++n) EXPECT_TRUE(notices.due(failed).send);
   EXPECT_FALSE(notices.due(failed).send);
   EXPECT_FALSE(notices.due(failed).send);
-  const auto summary = notices.summary();
+  auto summary = notices.summary();
+  EXPECT_EQ(summary.kind, DownloadNotice::Kind::kSummary);
   EXPECT_EQ(summary.title, "2 more downloads failed");
   EXPECT_EQ(summary.body, "");
+  EXPECT_FALSE(notices.due(blocked).send);
+  summary = notices.summary();
+  EXPECT_EQ(summary.title, "2 more downloads failed");
+  EXPECT_EQ(summary.body, "1 more download blocked");
 }
 
 }  // namespace
