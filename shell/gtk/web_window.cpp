@@ -305,7 +305,7 @@ void WebWindow::reload() {
   if (view_ == nullptr) return;
   const char* shown = webkit_web_view_get_uri(view_);
   // After a crash WebKit's reload is a plain load of the address, which no decision
-  // tells from a page's own (loaded_again_unkept): a secret address goes unkept here.
+  // tells from a page's own (to_load_again_unkept): a secret address goes unkept here.
   if (shown != nullptr && holds_secret_ && holds_secret_(shown)) {
     load_unkept(view_, shown);
   } else {
@@ -313,11 +313,11 @@ void WebWindow::reload() {
   }
 }
 
-bool WebWindow::loaded_again_unkept(WebKitNavigationAction* action) {
-  if (!holds_secret_) return false;
+std::optional<std::string> WebWindow::to_load_again_unkept(WebKitNavigationAction* action) {
+  if (!holds_secret_) return std::nullopt;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* target = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (target == nullptr) return false;
+  if (target == nullptr) return std::nullopt;
   EngineLoad load;
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_RELOAD:
@@ -337,10 +337,8 @@ bool WebWindow::loaded_again_unkept(WebKitNavigationAction* action) {
   load.error_page = recovery_ && recovery_->showing_error_page();
   load.in_history = in_history(view_, load.target);
   load.unkept = asks_unkept(request);
-  if (!load_again_unkept(load, holds_secret_)) return false;
-  // Copied first: the request goes with the decision.
-  load_unkept(view_, std::string(load.target));
-  return true;
+  if (!load_again_unkept(load, holds_secret_)) return std::nullopt;
+  return std::string(load.target);  // a copy: the request goes with the decision
 }
 
 void WebWindow::focus() {
@@ -379,9 +377,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->loaded_again_unkept(action)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (auto unkept = self->to_load_again_unkept(action)) {
+      webkit_policy_decision_ignore(decision);
+      load_unkept(self->view_, *unkept);
+      return TRUE;
+    }
   }
   NavigationType kind = NavigationType::kOther;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

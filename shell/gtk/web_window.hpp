@@ -113,8 +113,9 @@ class WebWindow final : public WindowTarget, private WindowDuties {
   void load_of_application(const std::string& uri, bool unkept);
   // Loads the shown address again: unkept when it holds a secret.
   void reload();
-  // Drops the engine's load of a secret address for the window's own unkept one.
-  bool loaded_again_unkept(WebKitNavigationAction* action);
+  // The address to load unkept instead of the engine's own load of it (a secret
+  // address), which is then dropped; nothing for any other load.
+  std::optional<std::string> to_load_again_unkept(WebKitNavigationAction* action);
 
   std::string label_;
   std::string own_origin_;
