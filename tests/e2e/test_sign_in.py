@@ -256,7 +256,8 @@ def test_requests_without_a_token_hand_nothing_back_and_get_the_success_page(sta
 NOBODY = 65534
 # A client run as another user: the request on its standard input goes to the
 # receiver, and what comes back to its standard output. Given on the command line,
-# so that it needs no file of the repository, whose folder that user may not enter.
+# and run from /, so that it needs no file or folder of the clone, which that user
+# may not enter.
 OTHER_USER_CLIENT = """
 import socket, sys
 request = sys.stdin.buffer.read()
@@ -276,7 +277,7 @@ def exchange_as(uid: int, data: bytes) -> bytes:
     """exchange(), made by a process of the user `uid` (setpriv)."""
     ran = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
                           sys.executable, "-I", "-c", OTHER_USER_CLIENT],
-                         input=data, capture_output=True, timeout=60, check=False)
+                         input=data, capture_output=True, timeout=60, check=False, cwd="/")
     assert ran.returncode == 0, ran.stderr.decode(errors="replace")
     return ran.stdout
 
