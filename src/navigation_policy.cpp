@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/core/translate.hpp"
 #include "shell/plugins/opener/opener.hpp"
 
 namespace brivane {
@@ -17,6 +18,12 @@ bool opens_in_browser(const url::Url& target) {
   return target.scheme() == "https" || target.scheme() == "http";
 }
 
+std::string no_browser_notice() {
+  return shell::tr(
+      "No web browser is set up to open sign-in pages. Choose a default web browser in "
+      "your desktop's settings, then sign in again.");
+}
+
 bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url& target,
                       const shell::NavigationAsker& asker) {
   const std::string_view text = target.href();
@@ -27,7 +34,11 @@ bool allow_navigation(shell::App& app, LaunchRateBound& launches, const url::Url
     return false;
   }
   if (auto* opener = app.plugin_as<shell::plugins::Opener>("opener")) {
-    opener->open_url(std::string(text));  // the outcome is of no interest here
+    // The navigation stays cancelled either way; a launch that fails leaves the user
+    // clicking a sign-in that does nothing, unless told why.
+    opener->open_url(std::string(text), [&app](shell::Result<void> outcome) {
+      if (!outcome) app.tell_user(no_browser_notice());
+    });
   }
   return false;
 }

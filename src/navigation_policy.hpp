@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "shell/core/app.hpp"
@@ -26,6 +27,9 @@ const std::string_view* diversion_marker(std::string_view url_text);
 // Whether a diverted URL may be handed to the desktop at all: only web links. Any
 // other scheme would start whatever handler the desktop has for it.
 bool opens_in_browser(const url::Url& target);
+
+// What the window says when the browser could not be started for a sign-in page.
+std::string no_browser_notice();
 
 // The main window's navigation callback: true lets the navigation proceed; false
 // cancels it. A cancelled web link goes to the default browser: when the user asked

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "shell/core/context.hpp"
@@ -32,6 +33,10 @@ class App {
 
   // Ends the event loop; the process then exits with status 0.
   virtual void exit() = 0;
+
+  // Main thread only. Tells the user something the application could not do, in its
+  // windows (a bar over the page), until the user closes it.
+  virtual void tell_user(const std::string& notice) = 0;
 
   template <class P>
   P* plugin_as(std::string_view name) const {

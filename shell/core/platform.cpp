@@ -516,4 +516,36 @@ bool process_running(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+std::uint64_t usable_memory_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  std::uint64_t usable = pages > 0 && page_size > 0
+                             ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
+                             : 0;
+#if BRIVANE_PLATFORM_LINUX
+  // The control group's limit: cgroup v2 ("0::/path", its memory.max, a byte count or
+  // "max") or v1's memory controller ("N:memory:/path", memory.limit_in_bytes).
+  const std::string groups = read_small_file("/proc/self/cgroup");
+  for (std::size_t start = 0; start < groups.size();) {
+    std::size_t end = groups.find('\n', start);
+    if (end == std::string::npos) end = groups.size();
+    const std::string line = groups.substr(start, end - start);
+    start = end + 1;
+    std::string limit_file;
+    if (line.starts_with("0::")) {
+      limit_file = "/sys/fs/cgroup" + line.substr(3) + "/memory.max";
+    } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
+      limit_file = "/sys/fs/cgroup/memory" + line.substr(at + 8) + "/memory.limit_in_bytes";
+    } else {
+      continue;
+    }
+    const std::string text = read_small_file(limit_file);
+    char* parsed = nullptr;
+    const unsigned long long limit = std::strtoull(text.c_str(), &parsed, 10);
+    if (parsed != text.c_str() && limit > 0 && (usable == 0 || limit < usable)) usable = limit;
+  }
+#endif
+  return usable;
+}
+
 }  // namespace shell::platform

@@ -96,6 +96,10 @@ std::optional<StackEnd> calling_thread_stack_end();
 // program (the POSIX form): callers then do without.
 std::vector<pid_t> child_processes(std::string_view program);
 
+// The memory the calling process may use: the machine's physical memory, or the limit
+// of the process's control group where that is lower (the Linux form). 0 when unknown.
+std::uint64_t usable_memory_bytes();
+
 // Whether `pid` is a process that has not ended (a zombie has, where the system says).
 bool process_running(pid_t pid);
 

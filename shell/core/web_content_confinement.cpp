@@ -22,7 +22,7 @@ ConfinementPlan plan_confinement(const char* opt_out_value,
   std::string why = failure->empty() ? std::string("it could not be created") : *failure;
   return {Confinement::kRefused,
           "the sandbox that confines web pages cannot be created on this system (" + why +
-              "). It needs bubblewrap (bwrap) and unprivileged user namespaces. To run "
+              "). It needs bubblewrap (bwrap), xdg-dbus-proxy and unprivileged user namespaces. To run "
               "without it anyway, at your own risk, set " +
               variable + "=1."};
 }
@@ -44,6 +44,17 @@ std::span<const WebSetting> hardened_web_settings() {
       WebSetting{"disable-web-security", false},
   };
   return kSettings;
+}
+
+WebProcessMemory web_process_memory(std::uint64_t usable_bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  constexpr std::uint64_t kMost = 3072;
+  constexpr std::uint64_t kLeast = 512;
+  // Unknown: as for a machine of 4 GiB.
+  const std::uint64_t usable_mib = usable_bytes != 0 ? usable_bytes / kMiB : 4096;
+  const std::uint64_t half = usable_mib / 2;
+  const std::uint64_t limit = half > kMost ? kMost : half < kLeast ? kLeast : half;
+  return {static_cast<unsigned>(limit), 0.33, 0.5, 1.0, 1.0};
 }
 
 }  // namespace shell

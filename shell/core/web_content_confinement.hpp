@@ -3,6 +3,8 @@
 // developer tools keeps closed. Decided here; the backend applies it.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -45,5 +47,22 @@ struct WebSetting {
 // The settings every web view gets, most of them WebKit's defaults held explicitly
 // so that a change of default cannot open them.
 std::span<const WebSetting> hardened_web_settings();
+
+// How much memory a web process may take before the engine ends it, and how often it
+// looks. The engine's own default is the machine's memory (at most 3 GiB) with no end
+// at all: a page that runs away takes the desktop's memory. Here a web process may use
+// half of the memory the application may use, at most 3 GiB and at least 512 MiB, and
+// is ended once it reaches that (its page is then reloaded, with a notice, as after a
+// crash). It frees what it can from a third of that on, as the engine does by default,
+// and looks every second rather than every 30, since a page can take gigabytes in a
+// few seconds.
+struct WebProcessMemory {
+  unsigned limit_mib = 0;
+  double conservative_threshold = 0;  // fractions of the limit
+  double strict_threshold = 0;
+  double kill_threshold = 0;
+  double poll_seconds = 0;
+};
+WebProcessMemory web_process_memory(std::uint64_t usable_bytes);
 
 }  // namespace shell

@@ -130,6 +130,8 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     if (app_) g_application_quit(G_APPLICATION(app_.get()));
   }
 
+  void tell_user(const std::string& notice) override { show_notice(notice); }
+
   Launcher& launcher() override { return launcher_; }
 
   Result<WindowHandle> create_window(const WindowDescription& description) override {
@@ -307,7 +309,7 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return Error{"the website data store could not be opened"};
-    web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    web_context_.reset(new_bounded_web_context(manager.get()));
     if (!web_context_) return Error{"the web context could not be created"};
     if (auto confined = confine_web_content(web_context_.get(), *sandbox_probe_, web_caches_);
         !confined) {

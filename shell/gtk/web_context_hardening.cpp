@@ -1,5 +1,6 @@
 #include "shell/gtk/web_context_hardening.hpp"
 
+#include "shell/core/platform.hpp"
 #include "shell/core/web_content_confinement.hpp"
 
 namespace shell {
@@ -32,9 +33,11 @@ SandboxProbe::SandboxProbe() {
       return;
     }
   }
-  const char* argv[] = {
-      kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--",
-      "true",      nullptr};
+  // The D-Bus proxy WebKit starts in the same sandbox for each web process: run there
+  // too, so that a proxy that cannot start stops the start here with this message,
+  // never later in WebKit's own abort ("Failed to fully launch dbus-proxy").
+  const char* argv[] = {kBubblewrap, "--unshare-all", "--die-with-parent", "--ro-bind", "/",
+                        "/",         "--",          kDbusProxy,          "--version", nullptr};
   GError* raw_error = nullptr;
   // Keeping the descriptors lets GLib start it with posix_spawn instead of a fork,
   // which copies the whole process's page tables first: a few milliseconds at every
@@ -65,7 +68,7 @@ std::optional<std::string> SandboxProbe::failure() {
     failure_ = std::string("bwrap could not be waited for: ") + (error ? error->message : "");
   } else if (!g_subprocess_get_successful(process_.get())) {
     const std::string why = output ? g_strstrip(output.get()) : "";
-    failure_ = why.empty() ? std::string("bwrap failed") : why;
+    failure_ = why.empty() ? std::string("bwrap or xdg-dbus-proxy failed") : why;
   }
   process_.reset();
   return failure_;
@@ -96,6 +99,21 @@ Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe,
   webkit_website_data_manager_set_tls_errors_policy(
       webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   return success();
+}
+
+WebKitWebContext* new_bounded_web_context(WebKitWebsiteDataManager* manager) {
+  const WebProcessMemory bound = web_process_memory(platform::usable_memory_bytes());
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, bound.limit_mib);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, bound.conservative_threshold);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, bound.strict_threshold);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, bound.kill_threshold);
+  webkit_memory_pressure_settings_set_poll_interval(settings, bound.poll_seconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                  manager, "memory-pressure-settings", settings,
+                                                  nullptr));
+  webkit_memory_pressure_settings_free(settings);
+  return context;
 }
 
 void harden_web_view(WebKitWebView* view) {

@@ -57,5 +57,10 @@ Result<void> confine_web_content(WebKitWebContext* context, SandboxProbe& probe,
 
 void harden_web_view(WebKitWebView* view);
 
+// A web context over `manager` whose web processes are ended when their memory reaches
+// web_process_memory()'s bound (the memory pressure settings take effect only when the
+// context is made). Owned by the caller.
+WebKitWebContext* new_bounded_web_context(WebKitWebsiteDataManager* manager);
+
 }  // namespace gtk
 }  // namespace shell

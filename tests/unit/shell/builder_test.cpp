@@ -22,6 +22,7 @@ class EmptyApp final : public App {
     return Error{"the system refused to create the window"};
   }
   void exit() override {}
+  void tell_user(const std::string&) override {}
 
  private:
   Context context_;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <bit>
 #include <cerrno>
@@ -299,4 +300,39 @@ TEST(PeerOwner, IsReadFromTheKernelsTcpTableRowOfAnOpenSocket) {
 }
 
 }  // namespace
+TEST(Platform, TheUsableMemoryIsKnownAndNoMoreThanTheMachineHas) {
+  const std::uint64_t usable = platform::usable_memory_bytes();
+  EXPECT_GT(usable, 64ull * 1024 * 1024);
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  EXPECT_LE(usable, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size));
+}
+
+TEST(Platform, ChildProcessesAreFoundByProgramWhileTheyRun) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  EXPECT_TRUE(platform::process_running(child));
+  if (platform::names_threads()) {  // the Linux forms list processes too
+    std::vector<pid_t> found;
+    for (int i = 0; i < 200 && found.empty(); ++i) {
+      found = platform::child_processes("sleep");
+      if (found.empty()) ::usleep(10'000);  // until the exec is done
+    }
+    EXPECT_EQ(found, std::vector<pid_t>{child});
+    EXPECT_TRUE(platform::child_processes("no-such-program").empty());
+  }
+  ::kill(child, SIGKILL);
+  // A zombie has ended, before and after it is reaped.
+  for (int i = 0; i < 200 && platform::process_running(child) && platform::names_threads(); ++i) {
+    ::usleep(10'000);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(platform::process_running(child));
+}
+
 }  // namespace shell

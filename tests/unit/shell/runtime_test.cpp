@@ -61,6 +61,7 @@ class Backend final : public Runtime {
     return Error{"no windows here"};
   }
   void exit() override {}
+  void tell_user(const std::string&) override {}
   Launcher& launcher() override { return launcher_; }
 
   WindowState* window_state(std::string_view label) override {

@@ -53,4 +53,28 @@ TEST(WebContentConfinement, OptingOutSkipsTheProbeAndWarns) {
 }
 
 }  // namespace
+TEST(WebProcessMemory, HalfOfTheUsableMemoryWithinItsBoundsAndAnEndAtTheLimit) {
+  constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+  const struct {
+    std::uint64_t usable;
+    unsigned limit_mib;
+  } cases[] = {
+      {16 * kGiB, 3072},  // the engine's own cap
+      {4 * kGiB, 2048},
+      {2 * kGiB, 1024},
+      {kGiB / 2, 512},  // no less than a page needs
+      {0, 2048},        // unknown: as for 4 GiB
+  };
+  for (const auto& c : cases) {
+    const WebProcessMemory bound = web_process_memory(c.usable);
+    EXPECT_EQ(bound.limit_mib, c.limit_mib) << c.usable;
+    // The engine's rules: 0 < conservative < strict < kill, and a kill of 0 is none.
+    EXPECT_GT(bound.conservative_threshold, 0);
+    EXPECT_LT(bound.conservative_threshold, bound.strict_threshold);
+    EXPECT_LT(bound.strict_threshold, bound.kill_threshold);
+    EXPECT_GT(bound.poll_seconds, 0);
+    EXPECT_LE(bound.poll_seconds, 2);
+  }
+}
+
 }  // namespace shell

@@ -230,4 +230,29 @@ TEST(DiversionMarker, TestsTheMarkersInOrder) {
 }
 
 }  // namespace
+TEST(AllowNavigation, ABrowserThatCannotBeStartedIsToldInTheWindowAndTheNavigationStaysCancelled) {
+  const struct {
+    const char* what;
+    bool launch_works;
+    std::size_t told;
+  } cases[] = {
+      {"no default browser", false, 1},
+      {"the browser starts", true, 0},
+  };
+  for (const auto& c : cases) {
+    testing_support::FakeApp app;
+    add_recording_opener(app);
+    if (c.launch_works) app.fake_launcher.outcome = shell::success();
+    LaunchRateBound launches;
+    EXPECT_FALSE(allow_navigation(app, launches, *url::parse("https://accounts.google.com/"),
+                                  kOwnPage))
+        << c.what;
+    ASSERT_EQ(app.told.size(), c.told) << c.what;
+    if (c.told != 0) {
+      EXPECT_EQ(app.told.front(), no_browser_notice()) << c.what;
+      EXPECT_NE(app.told.front().find("No web browser"), std::string::npos) << c.what;
+    }
+  }
+}
+
 }  // namespace brivane

@@ -34,9 +34,11 @@ class FakeApp final : public shell::App {
     return shell::Error{"no windows here"};
   }
   void exit() override {}
+  void tell_user(const std::string& notice) override { told.push_back(notice); }
 
   std::optional<shell::WindowHandle> window;  // what create_window answers, if set
   int windows_asked = 0;
+  std::vector<std::string> told;  // every notice, in order
   FakeLauncher fake_launcher;
   mutable std::vector<std::string> plugins_asked;
 
