@@ -1,11 +1,46 @@
-// The duties a backend's window carries out for its pages, each decided in shell/core
-// and only carried out by the backend. A backend's window derives from WindowDuties:
-// every duty is a pure virtual, so a window that leaves one out does not compile, and
-// take_on_duties() is the one place that calls them, in this order, while the window
-// is built. The README's list of a backend's duties is this list.
+// The duties a backend carries out for its pages, each decided in shell/core and only
+// carried out by the backend: the application's, once before any window, and each
+// window's. A backend's application derives from ApplicationDuties and its window from
+// WindowDuties: every duty is a pure virtual, so a backend that leaves one out does not
+// compile, and the take_on_* functions are the one place that calls them, in the order
+// listed. The README's list of a backend's duties is this list.
 #pragma once
 
+#include "shell/core/result.hpp"
+
 namespace shell {
+
+class ApplicationDuties {
+ public:
+  // The website data and cache folders where application_folders() puts them made
+  // private (make_private_folder, 0700) before the web engine opens them; a folder
+  // that cannot be made so stops the start.
+  virtual Result<void> make_private_folders() = 0;
+  // The web engine opened on those folders, with the web content sandbox and the
+  // hardened settings (web_content_confinement.hpp) applied before it starts any
+  // process: the sandbox made or the start refused, developer tools off.
+  virtual Result<void> open_confined_web_engine() = 0;
+  // The local page set served under Context::local_scheme, which is registered as local
+  // and secure, so no page of another scheme can load or frame it.
+  virtual void serve_local_pages() = 0;
+  // Every download through Downloads (downloads.hpp): who may save, where, the notices.
+  virtual void route_downloads() = 0;
+  // Permission prompts and the answers they keep (permission_prompt.hpp,
+  // permission_decisions.hpp).
+  virtual void offer_permission_prompts() = 0;
+  // Notifications (notifications.hpp).
+  virtual void offer_notifications() = 0;
+  // The menu bar application_menu() makes for the desktop, when the application shows
+  // the default menu.
+  virtual void show_menu() = 0;
+
+ protected:
+  ~ApplicationDuties() = default;
+};
+
+// Carries out every duty of `application`, in the order above; stops at the first
+// that fails.
+Result<void> take_on_application_duties(ApplicationDuties& application);
 
 class WindowDuties {
  public:

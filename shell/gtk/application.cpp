@@ -15,6 +15,7 @@
 #include "shell/core/closing.hpp"
 #include "shell/core/cookie_store.hpp"
 #include "shell/core/default_menu.hpp"
+#include "shell/core/window_duties.hpp"
 #include "shell/core/window_registry.hpp"
 #include "shell/core/diagnostics.hpp"
 #include "shell/core/languages.hpp"
@@ -82,7 +83,10 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer data) {
                                    page->media_type.c_str());
 }
 
-class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
+class GtkApp final : public Runtime,
+                     private ApplicationDuties,
+                     private WindowHost,
+                     private ViewRegistry {
  public:
   GtkApp(AppBuilder builder, Context context)
       : Runtime(std::move(builder), std::move(context), std::make_shared<GlibDispatcher>()) {}
@@ -290,20 +294,39 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     return application_folders(g_get_user_data_dir(), g_get_user_cache_dir(), context().identifier);
   }
 
-  // Creates what the application needs before any window: the web context with
-  // persistent website data, the default icon, the menu and the plug-ins.
+  // Creates what the application needs before any window: its duties (the web context
+  // with persistent website data, the local pages, downloads, prompts, notifications,
+  // the menu), the default icon and the plug-ins.
   Result<void> build() {
-    const Context& ctx = context();
+    const Icon& icon = context().default_window_icon;
+    if (!icon.rgba.empty() && icon.rgba.size() == size_t{icon.width} * icon.height * 4) {
+      icon_.reset(gdk_pixbuf_new_from_data(
+          icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+          static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
+    }
+    appearance_ =
+        std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
+    if (auto done = take_on_application_duties(*this); !done) return done;
+    return initialize_plugins();
+  }
+
+  // The application's duties (ApplicationDuties), in their order.
+  Result<void> make_private_folders() override {
     const ApplicationFolders own = folders();
-    const std::string& data_dir = own.data;
-    const std::string& cache_dir = own.cache;
     // Cookies and site storage are the user's sign-ins: no other user may enter.
     // The web processes' own caches (use_web_process_caches): the one part of the
     // cache folder they reach, kept between runs.
     for (const auto& folder :
-         {data_dir, cache_dir, web_caches_.media_registry, web_caches_.shaders}) {
+         {own.data, own.cache, web_caches_.media_registry, web_caches_.shaders}) {
       if (auto made = make_private_folder(folder); !made) return made.error();
     }
+    return success();
+  }
+
+  Result<void> open_confined_web_engine() override {
+    const ApplicationFolders own = folders();
+    const std::string& data_dir = own.data;
+    const std::string& cache_dir = own.cache;
     speculative_loads_ = std::make_unique<SpeculativeLoadGuard>(cache_dir);
     const GObjectPtr<WebKitWebsiteDataManager> manager(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
@@ -333,7 +356,11 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     webkit_cookie_manager_set_persistent_storage(
         webkit_web_context_get_cookie_manager(web_context_.get()), cookies.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return success();
+  }
 
+  void serve_local_pages() override {
+    const Context& ctx = context();
     // The local pages, which pages of other schemes may neither load nor frame.
     const std::string& scheme = ctx.local_scheme;
     webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), serve_local_page,
@@ -341,16 +368,11 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
     webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  }
 
-    const Icon& icon = ctx.default_window_icon;
-    if (!icon.rgba.empty() && icon.rgba.size() == size_t{icon.width} * icon.height * 4) {
-      icon_.reset(gdk_pixbuf_new_from_data(
-          icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-          static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr));
-    }
-
-    appearance_ =
-        std::make_unique<Appearance>(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
+  void route_downloads() override {
+    const Context& ctx = context();
+    const std::string data_dir = folders().data;
     // Saved files are opened and shown through the launcher the opener uses. Its
     // words may hold the file's name, which the page chose: the diagnostic leaves
     // them out. The application stays until the desktop has the file: started by the
@@ -374,18 +396,26 @@ class GtkApp final : public Runtime, private WindowHost, private ViewRegistry {
           launcher_.reveal_file(path, told("a saved download could not be shown"));
         });
     downloads_->on_running_changed([this](bool) { hold_logout(); });
+  }
+
+  void offer_permission_prompts() override {
+    const std::string data_dir = folders().data;
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ = std::make_unique<PagePermissions>(
         web_context_.get(), decisions.get(), dispatcher(), views(),
         [this](const std::string& notice) { show_notice(notice); });
-    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), views());
+  }
 
+  void offer_notifications() override {
+    notifications_ = std::make_unique<DesktopNotifications>(app_.get(), views());
+  }
+
+  void show_menu() override {
     // The default menu is installed here, before any window exists.
     if (uses_default_menu()) {
-      install_default_menu(app_.get(), application_menu(ctx.package.name, MenuDesktop::kLinux),
+      install_default_menu(app_.get(), application_menu(context().package.name, MenuDesktop::kLinux),
                            *permissions_);
     }
-    return initialize_plugins();
   }
 
   void window_destroyed(WebWindow* gone) override {
