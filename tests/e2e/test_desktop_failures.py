@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from harness import wait_until
+from harness import flag_page, wait_until
 from sign_in_support import start_page
 
 FEW_SHARED = ("glib-2.0", "icons", "themes", "mime", "X11", "fonts")
@@ -69,3 +69,78 @@ def test_a_failing_dbus_proxy_stops_the_start_with_the_sandbox_message(
     assert "xdg-dbus-proxy" in stderr
     assert "Failed to fully launch dbus-proxy" not in stderr
     assert standin.count(lambda r: r.path == "/") == 0
+
+
+GiB = 1024 ** 3
+
+
+@pytest.fixture
+def memory_group(tmp_path, app_binary):
+    """A control group of its own with 2 GiB of memory for the application, and a
+    program that starts the application in it. Needs root."""
+    if os.geteuid() != 0:
+        pytest.skip("a control group of its own needs root")
+    groups = open("/proc/self/cgroup").read().splitlines()
+    v1 = [line.split(":", 2)[2] for line in groups if line.split(":")[1] == "memory"]
+    if v1:
+        folder = f"/sys/fs/cgroup/memory{v1[0].rstrip('/')}/brivane-e2e-{os.getpid()}"
+        limit_file = "memory.limit_in_bytes"
+    else:
+        own = next(line[3:] for line in groups if line.startswith("0::"))
+        folder = f"/sys/fs/cgroup{own.rstrip('/')}/brivane-e2e-{os.getpid()}"
+        limit_file = "memory.max"
+    try:
+        os.mkdir(folder)
+        with open(os.path.join(folder, limit_file), "w") as f:
+            f.write(str(2 * GiB))
+    except OSError as exc:
+        pytest.skip(f"no control group of its own here: {exc}")
+    starter = tmp_path / "in-group"
+    starter.write_text(f"#!/bin/sh\necho $$ > {folder}/cgroup.procs\nexec {app_binary} \"$@\"\n")
+    starter.chmod(0o755)
+    yield starter
+    # Emptied once the application's processes have ended (the processes fixture's
+    # teardown); a group with a process left is left for the system.
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
+
+
+# Takes 64 MB more every fifth of a second, written to so that it is really used, up to
+# 1.5 GB: past the web process's bound (half of the group's 2 GiB), well short of the
+# group's own.
+RUNAWAY = """
+<script>
+var kept = [];
+window.__reported.then(function () {
+  var grow = setInterval(function () {
+    var block = new Uint8Array(64 * 1024 * 1024);
+    for (var i = 0; i < block.length; i += 4096) block[i] = 1;
+    kept.push(block);
+    if (kept.length >= 24) clearInterval(grow);
+  }, 200);
+});
+</script>"""
+
+
+def test_a_runaway_page_is_ended_at_the_memory_bound_and_loaded_again(
+        standin, memory_group, launch):
+    first = {"served": False}
+
+    def page(req):
+        # The first load runs away; the one after it is a plain page.
+        if not first["served"]:
+            first["served"] = True
+            return flag_page("runaway", body=RUNAWAY)
+        return flag_page("again")
+    standin.route("/", page)
+    app = launch(binary=memory_group)
+    standin.wait_report("runaway")
+    standin.wait_report("again", 120)
+
+    def told():
+        return [text for window, _, text in app.shown_text(native=True)
+                if window == "Brivane" and "stopped working" in text]
+    wait_until(told, 30, "the notice that the page was loaded again")
+    assert app.returncode is None
