@@ -9,6 +9,7 @@
 
 #include "shell/core/diagnostics.hpp"
 #include "shell/core/platform.hpp"
+#include "shell/core/stored_file.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -65,13 +66,11 @@ bool is_key(std::string_view text) {
          text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// Only a regular file is read: a FIFO put there would hold the main loop for ever.
 std::string read_seal_key(const std::string& file) {
-  gchar* text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file.c_str(), &text, &length, nullptr)) return {};
-  const GCharPtr owned(text);
-  std::string key(text, length);
-  return is_key(key) ? key : std::string();
+  auto text = read_stored_file(file);
+  if (!text || !text.value()) return {};
+  return is_key(*text.value()) ? *text.value() : std::string();
 }
 
 std::string make_seal_key(const std::string& file) {

@@ -215,3 +215,19 @@ def test_a_sign_in_cookie_set_after_the_cookie_store_was_damaged_comes_back_at_t
     assert list(home.app_data.glob("cookies.sqlite.damaged-*")) == [aside]
     app.close()
     assert app.wait_exit() == 0
+
+
+def test_a_fifo_as_the_download_notices_key_holds_nothing_up(standin, services, home, launch):
+    home.app_data.mkdir(parents=True)
+    os.mkfifo(home.app_data / "download-notices.key")
+    (home.config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    standin.route("/a.csv", Response(200, b"a\n", content_type="text/csv",
+                                     headers=[("Content-Disposition", 'attachment; filename="a.csv"')]))
+    standin.route("/", flag_page("root", body="""
+<script>window.__reported.then(function () { location.href = "/a.csv"; });</script>"""))
+    app = launch()
+    (notice,) = services.wait_notifications(1)
+    assert notice["summary"] == "Download finished"
+    assert (home.root / "Downloads" / "a.csv").read_bytes() == b"a\n"
+    app.close()
+    assert app.wait_exit() == 0
