@@ -85,6 +85,7 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer data) {
 
 class GtkApp final : public Runtime,
                      private ApplicationDuties,
+                     private SavedFiles,
                      private WindowHost,
                      private ViewRegistry {
  public:
@@ -373,37 +374,39 @@ class GtkApp final : public Runtime,
   void route_downloads() override {
     const Context& ctx = context();
     const std::string data_dir = folders().data;
-    // Saved files are opened and shown through the launcher the opener uses. Its
-    // words may hold the file's name, which the page chose: the diagnostic leaves
-    // them out. The application stays until the desktop has the file: started by the
-    // desktop only for a notice's button, it would otherwise end first.
-    auto told = [app = G_APPLICATION(app_.get())](const char* failure) {
-      g_application_hold(app);
-      return [app, failure](Result<void> outcome) {
-        g_application_release(app);
-        if (!outcome) diagnose(failure);
-      };
-    };
     const GCharPtr seal_key(g_build_filename(data_dir.c_str(), "download-notices.key", nullptr));
-    downloads_ = std::make_unique<Downloads>(
-        G_APPLICATION(app_.get()), web_context_.get(), ctx.download_workspace_prefix,
-        seal_key.get(), views(),
-        [this, told](const std::string& path) {
-          const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-          if (uri) launcher_.open_uri(uri.get(), told("a saved download could not be opened"));
-        },
-        [this, told](const std::string& path) {
-          launcher_.reveal_file(path, told("a saved download could not be shown"));
-        });
+    downloads_ = std::make_unique<Downloads>(G_APPLICATION(app_.get()), web_context_.get(),
+                                             ctx.download_workspace_prefix, seal_key.get(),
+                                             views(), saved_files());
     downloads_->on_running_changed([this](bool) { hold_logout(); });
+  }
+
+  // Saved files are opened and shown through the launcher the opener uses (SavedFiles).
+  // Its words may hold the file's name, which the page chose: the diagnostic leaves
+  // them out. The application stays until the desktop has the file: started by the
+  // desktop only for a notice's button, it would otherwise end first.
+  SavedFiles& saved_files() { return *this; }
+  Launcher::Done held_until_told(const char* failure) {
+    GApplication* app = G_APPLICATION(app_.get());
+    g_application_hold(app);
+    return [app, failure](Result<void> outcome) {
+      g_application_release(app);
+      if (!outcome) diagnose(failure);
+    };
+  }
+  void open_saved_file(const std::string& path) override {
+    const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (uri) launcher_.open_uri(uri.get(), held_until_told("a saved download could not be opened"));
+  }
+  void show_saved_file(const std::string& path) override {
+    launcher_.reveal_file(path, held_until_told("a saved download could not be shown"));
   }
 
   void offer_permission_prompts() override {
     const std::string data_dir = folders().data;
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
     permissions_ = std::make_unique<PagePermissions>(
-        web_context_.get(), decisions.get(), dispatcher(), views(),
-        [this](const std::string& notice) { show_notice(notice); });
+        web_context_.get(), decisions.get(), dispatcher(), views(), *this);
   }
 
   void offer_notifications() override {

@@ -107,13 +107,12 @@ bool same_seal(std::string_view a, std::string_view b) {
 
 Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
                      std::string seal_key, const ViewRegistry& views,
-                     OpenFile open, OpenFile reveal)
+                     SavedFiles& files)
     : app_(app),
       seal_key_file_(std::move(seal_key)),
       core_(std::move(workspace_prefix)),
       registry_(views),
-      open_(std::move(open)),
-      reveal_(std::move(reveal)),
+      files_(files),
       open_action_(add_action(app, kOpenAction)),
       reveal_action_(add_action(app, kRevealAction)) {
   connections_.add(glib::connect_signal(open_action_.get(), "activate", on_open, this));
@@ -363,11 +362,11 @@ std::optional<std::string> Downloads::file_to_open(GVariant* target) {
 }
 
 void Downloads::on_open(GSimpleAction*, GVariant* target, Downloads* self) {
-  if (auto file = self->file_to_open(target); file && self->open_) self->open_(*file);
+  if (auto file = self->file_to_open(target)) self->files_.open_saved_file(*file);
 }
 
 void Downloads::on_reveal(GSimpleAction*, GVariant* target, Downloads* self) {
-  if (auto file = self->file_to_open(target); file && self->reveal_) self->reveal_(*file);
+  if (auto file = self->file_to_open(target)) self->files_.show_saved_file(*file);
 }
 
 }  // namespace shell::gtk

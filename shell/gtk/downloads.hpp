@@ -20,17 +20,27 @@
 
 namespace shell::gtk {
 
+// What the downloads' notices ask of the desktop (through the application's launcher):
+// the application implements it and outlives the downloads.
+class SavedFiles {
+ public:
+  // Opens a saved file with its default application.
+  virtual void open_saved_file(const std::string& path) = 0;
+  // Shows a saved file selected in the file manager.
+  virtual void show_saved_file(const std::string& path) = 0;
+
+ protected:
+  ~SavedFiles() = default;
+};
+
 class Downloads {
  public:
-  // Opens a file with its default application, or shows it selected in the file manager.
-  using OpenFile = std::function<void(const std::string& path)>;
-
   // `seal_key` is the file of the key that seals the file a notice names (made on the
   // first notice, private to the user), so that a notice's Open and Show in Folder,
-  // clicked once the application has ended, open only a file a download saved.
+  // clicked once the application has ended, open only a file a download saved. `views`
+  // and `files` outlive it.
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-            std::string seal_key, const ViewRegistry& views, OpenFile open,
-            OpenFile reveal);
+            std::string seal_key, const ViewRegistry& views, SavedFiles& files);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -114,8 +124,7 @@ class Downloads {
   std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   const ViewRegistry& registry_;
-  OpenFile open_;
-  OpenFile reveal_;
+  SavedFiles& files_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
   // Downloads whose process has gone, never called into again; let go at the end.
   std::vector<glib::GObjectPtr<WebKitDownload>> orphans_;

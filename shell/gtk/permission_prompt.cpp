@@ -91,9 +91,9 @@ void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
 
 PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
                                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
-                                 TellUser tell_user)
+                                 App& app)
     : registry_(views),
-      tell_user_(std::move(tell_user)),
+      app_(app),
       store_(std::move(store), std::move(main),
              [this](const FileWriter::Outcome& outcome) { kept(outcome); }),
       prompts_(remembered_in(store_), [this](std::string text) { store_.write(std::move(text)); },
@@ -178,8 +178,8 @@ void PagePermissions::kept(const FileWriter::Outcome& outcome) {
     g_printerr("%s was damaged and is kept as %s\n", store_.path().c_str(),
                outcome.kept_aside->c_str());
   }
-  if (auto notice = prompts_.keeping_ended(outcome.written); notice && tell_user_) {
-    tell_user_(*notice);
+  if (auto notice = prompts_.keeping_ended(outcome.written)) {
+    app_.tell_user(*notice);
   }
 }
 

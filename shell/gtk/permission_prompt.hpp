@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/core/app.hpp"
 #include "shell/core/permission_prompt.hpp"
 #include "shell/core/stored_file.hpp"
 #include "shell/glib/glib_ptr.hpp"
@@ -22,12 +23,11 @@ namespace shell::gtk {
 
 class PagePermissions {
  public:
-  // Shows the user a notice in the application's window.
-  using TellUser = std::function<void(const std::string& notice)>;
-  // `store` is the file the answers are kept in, written off the main thread.
+  // `store` is the file the answers are kept in, written off the main thread; an answer
+  // that cannot be kept is told to the user (App::tell_user). `views` and `app` outlive
+  // it.
   PagePermissions(WebKitWebContext* context, std::string store,
-                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
-                  TellUser tell_user);
+                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views, App& app);
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
@@ -62,7 +62,7 @@ class PagePermissions {
   void show_prompt(const PermissionPrompts::Prompt& prompt);
 
   const ViewRegistry& registry_;
-  TellUser tell_user_;
+  App& app_;
   FileWriter store_;  // before prompts_, which reads it first
   PermissionPrompts prompts_;
   // Requests not answered yet; one dropped unanswered is refused by WebKit.
