@@ -14,9 +14,12 @@ starts. Measured for every start:
     loading, apart from the start of the processes, whose spread is largest;
   - requests and bytes the stand-in served up to then;
   - the PSS of the process tree once loaded;
-and on the last warm start of each round, Back from a second page: whether
-the page came from the back/forward cache (pageshow persisted), how long it
-took in the page, and how many requests it made.
+on the first warm start of each round (with two warm starts or more), a reload
+the page asks for as soon as it has loaded, the first thing a user does after
+the load: how long it took in the page (from asking to the load event); and on
+the last warm start of each round, Back from a second page: whether the page
+came from the back/forward cache (pageshow persisted), how long it took in the
+page, and how many requests it made.
 
 Prints medians and the ratios application / plain window, with a 95 %
 bootstrap interval for the ratios of times and memory: the run-to-run spread
@@ -60,8 +63,10 @@ class Runner:
                 if entry not in self.pristine:
                     shutil.rmtree(entry, ignore_errors=True)
 
-    def once(self, argv, title, back=False):
+    def once(self, argv, title, back=False, reload=False):
         self.app.clear()
+        if reload:
+            self.app.reload_at_once()
 
         def measure(started):
             loaded, _ = self.app.wait_report(
@@ -73,7 +78,15 @@ class Runner:
                     "page_ms": (loaded - first) * 1000,
                     "bytes": sum(s.bytes for s in served),
                     "revalidated": sum(1 for s in served if s.status == 304)}
-        return self.starts.once(argv, title, measure, then=self.back if back else None)
+        then = self.back if back else self.reloaded if reload else None
+        return self.starts.once(argv, title, measure, then=then)
+
+    def reloaded(self):
+        """The reload the index page made as soon as it had loaded."""
+        _, data = self.app.wait_report(
+            lambda d: d["page"] == "index" and d["event"] == "load" and
+            d.get("reload_ms") is not None, 60)
+        return {"reload_ms": data["reload_ms"]}
 
     def back(self):
         """Second page, then Back (the second page goes back by itself)."""
@@ -122,12 +135,14 @@ def summarise(results, kinds, delay):
             ("warm: requests", "warm", "requests"),
             ("warm: bytes (KiB)", "warm", "bytes"),
             ("warm: PSS (MiB)", "warm", "pss_kib"),
+            ("reload at once (ms, in page)", "reload", "reload_ms"),
             ("second page (ms, in page)", "back", "second_ms"),
             ("second page: requests", "back", "second_requests"),
             ("Back (ms, in page)", "back", "back_ms"),
             ("Back: requests", "back", "back_requests")]
     scale = {"bytes": 1 / 1024, "pss_kib": 1 / 1024}
-    with_interval = {"first_ms", "load_ms", "page_ms", "second_ms", "back_ms", "pss_kib"}
+    with_interval = {"first_ms", "load_ms", "page_ms", "second_ms", "back_ms", "pss_kib",
+                     "reload_ms"}
     base, app = kinds
     print(f"\n{delay * 1000:.0f} ms per response, medians (95 % interval of the ratio):")
     print(f"  {'':<28}{base:>12}{app:>14}{'ratio':>8}")
@@ -189,7 +204,7 @@ def main():
                                 delay=(delay, delay), rate=args.rate).start()
             env = dict(desktop.env, **({"LANGUAGE": args.language} if args.language else {}))
             runner = Runner(Starts(desktop, procs, logs, args.settle, env), app, home, pristine)
-            results = {k: {"cold": [], "warm": [], "back": []} for k in kinds}
+            results = {k: {"cold": [], "warm": [], "back": [], "reload": []} for k in kinds}
             for i in range(args.rounds):
                 order = list(kinds) if i % 2 == 0 else list(reversed(kinds))
                 for kind in order:
@@ -200,12 +215,17 @@ def main():
                     line = [f"cold {cold['load_ms']:7.0f} ms {cold['requests']:2d} req"]
                     for w in range(args.warm):
                         last = w == args.warm - 1
-                        warm = runner.once(argv, title, back=last)
+                        reload = w == 0 and not last
+                        warm = runner.once(argv, title, back=last, reload=reload)
                         results[kind]["warm"].append(warm)
                         if last:
                             results[kind]["back"].append(warm)
+                        if reload:
+                            results[kind]["reload"].append(warm)
                         line.append(f"warm {warm['load_ms']:6.0f} ms {warm['requests']:2d} req "
                                     f"{warm['bytes'] / 1024:6.1f} KiB")
+                        if reload:
+                            line.append(f"reload {warm['reload_ms']:5.0f} ms")
                     line.append(f"back {warm['back_ms']:5.0f} ms persisted "
                                 f"{warm['back_persisted']} {warm['back_requests']} req")
                     print(f"  {delay_ms:.0f} ms round {i + 1} {kind:<11} " + ", ".join(line),

@@ -6,7 +6,9 @@ is sent at `rate` bytes per second, on loopback.
 
 Pages:
   /          the index page; reports its load event (and, on a page restored
-             from the back/forward cache, its pageshow) to POST /__report
+             from the back/forward cache, its pageshow) to POST /__report, then
+             asks POST /__next what to do: go on to the second page, or reload
+             itself (its next load event then says how long that took)
   /second    another page of the application, with the same assets
 Every request is recorded (path, status, bytes sent, time of arrival)."""
 
@@ -25,7 +27,7 @@ import struct
 from dataclasses import dataclass
 
 REPORT = "/__report"
-NEXT = "/__next"  # held until the benchmark asks for the second page
+NEXT = "/__next"  # held until the benchmark says what the index page does next
 
 
 def _noise(seed: str, size: int) -> bytes:
@@ -84,10 +86,20 @@ function report(event, extra) {{
                      keepalive: true}});
 }}
 addEventListener("load", function () {{
-  report("load", {{since_origin: performance.now()}});
+  var reloaded = sessionStorage.getItem("reload-asked");
+  sessionStorage.removeItem("reload-asked");
+  report("load", {{since_origin: performance.now(),
+                  reload_ms: reloaded ? Date.now() - Number(reloaded) : null}});
   if ("{name}" === "index") {{
-    fetch("{NEXT}", {{method: "POST", cache: "no-store"}}).then(function () {{
-      location.href = "/second";
+    fetch("{NEXT}", {{method: "POST", cache: "no-store"}}).then(function (r) {{
+      return r.text();
+    }}).then(function (next) {{
+      if (next === "reload") {{
+        sessionStorage.setItem("reload-asked", String(Date.now()));
+        location.reload();
+      }} else {{
+        location.href = "/second";
+      }}
     }});
   }} else {{
     setTimeout(function () {{
@@ -134,7 +146,7 @@ class WebApp:
         self._reports: list[tuple[float, dict]] = []
         self._cond = threading.Condition()
         self._random = random.Random(7)
-        self._go = False  # the second page asked for and not yet given
+        self._next = None  # what the index page shown is to do next, not yet told
         self._run = 0  # counts clear(): one per start measured
         self._server = None
 
@@ -144,14 +156,22 @@ class WebApp:
         with self._cond:
             self._served.clear()
             self._reports.clear()
-            self._go = False
+            self._next = None
             self._run += 1
             self._cond.notify_all()
 
     def go_second(self):
         """Lets the index page shown now go on to the second page."""
+        self._tell_next("second")
+
+    def reload_at_once(self):
+        """Has the index page reload itself as soon as it has loaded: the first thing
+        a user does after the load, at once."""
+        self._tell_next("reload")
+
+    def _tell_next(self, what: str):
         with self._cond:
-            self._go = True
+            self._next = what
             self._cond.notify_all()
 
     def served(self) -> list[Served]:
@@ -190,14 +210,17 @@ class WebApp:
             with self._cond:
                 # A request left over from a closed window ends with its run.
                 run = self._run
-                self._cond.wait_for(lambda: self._go or self._run != run or self._server is None)
-                if self._run != run:
+                self._cond.wait_for(lambda: self._next or self._run != run or
+                                    self._server is None)
+                if self._run != run or self._next is None:
                     handler.close_connection = True
                     return
-                self._go = False
-            handler.send_response(204)
-            handler.send_header("Content-Length", "0")
+                told, self._next = self._next.encode(), None
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/plain")
+            handler.send_header("Content-Length", str(len(told)))
             handler.end_headers()
+            handler.wfile.write(told)
             return
         with self._cond:
             wait = self._random.uniform(*self.delay)

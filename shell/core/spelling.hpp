@@ -21,4 +21,11 @@ using DictionaryFile = std::function<std::optional<std::string>(std::string_view
 std::vector<std::string> spelling_languages(const std::vector<std::string>& desktop_names,
                                             const DictionaryFile& dictionary);
 
+// Loading the dictionaries holds the main thread (a tenth of a second for French), and
+// WebKit takes them only there: they are loaded when the user first comes to a text
+// field, not at start nor when a page has loaded, where the user's next action would
+// wait for them. This script, for the shell's world of every frame, posts one message
+// to the handler `handler` the first time a text field of the frame takes the focus.
+std::string editing_watch_script(std::string_view handler);
+
 }  // namespace shell

@@ -168,7 +168,7 @@ class GtkApp final : public Runtime,
   void route_notifications(WebKitWebView* view) override {
     if (notifications_) notifications_->attach(view);
   }
-  void load_finished() override { enable_spelling_soon(); }
+  void editing_near() override { enable_spelling_soon(); }
   GtkWidget* new_bottom_bar() override { return downloads_ ? downloads_->new_bar() : nullptr; }
   void download_blocked(const std::string& page) override {
     if (downloads_) downloads_->blocked(page);
@@ -209,8 +209,9 @@ class GtkApp final : public Runtime,
   }
 
   // Loading the dictionaries holds the main loop for a long while (a tenth of a
-  // second for French), so it waits until a first page has loaded instead of
-  // holding back the start page.
+  // second for French), so it waits for the user to come to a text field: at start
+  // it would hold back the start page, once a page has loaded the user's next action
+  // (a reload, a click) would wait for it.
   void enable_spelling_soon() {
     if (std::exchange(spelling_asked_, true)) return;
     spelling_.start_ms(0, [this] { enable_spelling(web_context_.get()); });

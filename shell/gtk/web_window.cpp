@@ -6,6 +6,7 @@
 #include "shell/core/navigation.hpp"
 #include "shell/core/origin.hpp"
 #include "shell/core/page_channel.hpp"
+#include "shell/core/spelling.hpp"
 #include "shell/core/window.hpp"
 #include "shell/gtk/key_routing.hpp"
 #include "shell/gtk/web_context_hardening.hpp"
@@ -153,6 +154,18 @@ Result<void> WebWindow::build_content_manager(const WindowDescription& descripti
           content_.get(), channel.handler.c_str(), channel.script_world.c_str())) {
     return Error{"the web view's message channel could not be registered"};
   }
+  // A text field taking the focus, in every frame; its message carries nothing.
+  const std::string editing = channel.handler + "-editing";
+  const UserScriptPtr watch(webkit_user_script_new_for_world(
+      editing_watch_script(editing).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, channel.script_world.c_str(), nullptr,
+      nullptr));
+  webkit_user_content_manager_add_script(content_.get(), watch.get());
+  if (webkit_user_content_manager_register_script_message_handler_in_world(
+          content_.get(), editing.c_str(), channel.script_world.c_str())) {
+    const std::string signal = "script-message-received::" + editing;
+    connections_.add(glib::connect_signal(content_.get(), signal.c_str(), on_editing_focus, this));
+  }
   return success();
 }
 
@@ -226,6 +239,7 @@ void WebWindow::view_placed() {
 
 void WebWindow::connect_view_signals() {
   connections_.add(glib::connect_signal(view_, "load-changed", on_load_changed, this));
+  connections_.add(glib::connect_signal(view_, "mouse-target-changed", on_mouse_target, this));
   // Before the view hands them to the page: each press is a gesture of the user's.
   connections_.add(glib::connect_signal(view_, "button-press-event", on_button_press, this));
   connections_.add(glib::connect_signal(view_, "key-press-event", on_key_press, this));
@@ -419,6 +433,14 @@ void WebWindow::deliver_event(const std::string& detail_json) {
                                       nullptr);
 }
 
+void WebWindow::on_editing_focus(WebKitUserContentManager*, JSCValue*, WebWindow* self) {
+  self->host_->editing_near();
+}
+
+void WebWindow::on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, WebWindow* self) {
+  if (webkit_hit_test_result_context_is_editable(hit)) self->host_->editing_near();
+}
+
 // A failed load is followed by FINISHED, so that ends it too.
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self) {
   switch (event) {
@@ -431,7 +453,6 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebW
     case WEBKIT_LOAD_FINISHED:
       self->shown_.load_finished();
       self->application_load_.ended();
-      self->host_->load_finished();
       return;
     case WEBKIT_LOAD_COMMITTED:
       self->application_load_.committed();

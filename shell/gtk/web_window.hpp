@@ -102,6 +102,10 @@ class WebWindow final : public WindowTarget, private WindowDuties {
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, WebWindow* self);
   static void on_destroy(GtkWidget* widget, WebWindow* self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WebWindow* self);
+  static void on_editing_focus(WebKitUserContentManager* content, JSCValue* message,
+                               WebWindow* self);
+  static void on_mouse_target(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers,
+                              WebWindow* self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WebWindow* self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, WebWindow* self);
   static gboolean on_key_release(GtkWidget* widget, GdkEventKey* event, WebWindow* self);

@@ -51,8 +51,9 @@ class WindowHost : public ClosingDownloads, public PageActions {
                             FindBar& find_bar) = 0;
   // The window labelled `label` shows a new document.
   virtual void document_committed(const std::string& label) = 0;
-  // A load of the window ended, loaded or failed.
-  virtual void load_finished() = 0;
+  // The user comes to a text field: the pointer goes over one, or one of a frame takes
+  // the focus (the first time in each document). What typing needs can be made ready.
+  virtual void editing_near() = 0;
   // A clicked link the desktop opens instead (mailto:, tel:).
   virtual void hand_to_desktop(const std::string& uri) = 0;
   // A frame's download was refused; with the address of the page shown.

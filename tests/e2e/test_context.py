@@ -141,19 +141,31 @@ SPELLING = {
 }
 
 
-@pytest.mark.parametrize("language", list(SPELLING))
+@pytest.mark.parametrize("language, reached", [
+    ("en", "click"),
+    ("fr", "click"),
+    # The field has the focus from the start: the pointer never went over it before
+    # the words are typed.
+    ("en", "focus"),
+])
 def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, launch, french_locale,
-                                                                language):
-    # The application loads the dictionaries only once its first page has loaded;
-    # the word is typed as soon as the page is there.
+                                                                language, reached):
+    # The application loads the dictionaries when the user comes to a text field (the
+    # pointer over one, or one taking the focus); the word is typed at once.
     typed, suggestion = SPELLING[language]
     env = {"LANGUAGE": "en_US", "LANG": "en_US.UTF-8"}
     if language == "fr":
         env = dict(french_locale, LANGUAGE="fr")
+    if reached == "focus":
+        page.route("/", flag_page("root", body=PAGE_BODY.replace("<textarea ",
+                                                                 "<textarea autofocus ")))
     app = launch(env=env)
     page.wait_report("root")
     field = wait_place(app, "*", "Notes")
-    point_at(app, field, click=1)
+    if reached == "click":
+        point_at(app, field, click=1)
+    else:
+        app.activate()
     app.type_text(typed)
     # On the first word of the field's first line.
     point_at(app, field, click=3, at=(25, 22))
