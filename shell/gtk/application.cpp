@@ -110,6 +110,8 @@ class GtkApp final : public Runtime,
     const GCharPtr program(g_ascii_strdown(context().product_name.c_str(), -1));
     g_set_prgname(program.get());
     g_set_application_name(context().product_name.c_str());
+    // After the program's name, which GTK gives its windows as their class.
+    choose_renderer_for_display();
     // Diagnostics go to GLib's log as debug messages of the program's own domain:
     // silent unless G_MESSAGES_DEBUG names the domain (or "all").
     set_diagnostic_sink([domain = std::string(program.get())](std::string_view message) {

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "shell/core/downloads.hpp"
 #include "shell/core/navigation.hpp"
 #include "shell/core/origin.hpp"
@@ -135,6 +140,19 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(GtkApplication* app,
   take_on_window_duties(*self);
   self->show();
   return self;
+}
+
+void choose_renderer_for_display() {
+#ifdef GDK_WINDOWING_X11
+  // GTK opens its display once; the application object's start-up finds it open.
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  if (screen == nullptr || gdk_screen_is_composited(screen)) return;
+  // The user's own choice of renderer stands.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+#endif
 }
 
 // The page's scripts and the channel: the application's scripts and the page end

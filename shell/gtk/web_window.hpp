@@ -27,6 +27,15 @@
 
 namespace shell::gtk {
 
+// Without a compositing manager, X keeps no copy of the part of a window that another
+// one (a menu, a dialog) covers, and asks the application to draw it again once
+// uncovered. WebKit's DMA-BUF renderer draws the page only as new frames come from the
+// web process, so that part stayed the window's grey until the page changed or the
+// pointer moved. On such a display WebKit's other renderer, which draws its last frame
+// again, is chosen. WebKit reads the choice once, early: this runs before the
+// application object is made. Composited X11 and Wayland keep the DMA-BUF renderer.
+void choose_renderer_for_display();
+
 struct WebViewSetup {
   WebKitWebContext* context = nullptr;
   GdkPixbuf* icon = nullptr;               // may be null; when the theme has no icon_name

@@ -2,9 +2,11 @@
 text message links reach the desktop's handler and leave the page as it is; other
 schemes, and links no one clicked, open nothing."""
 
+import time
+
 import pytest
 
-from harness import wait_until
+from harness import flag_page, wait_until
 
 # Link boxes of the links page, in CSS pixels from the page's top left.
 LINK_LEFT, LINK_TOP, LINK_STEP, LINK_HEIGHT = 20, 120, 70, 50
@@ -312,3 +314,50 @@ def test_print_to_a_pdf_file_through_the_dialog(standin, home, desktop, launch):
     wait_until(written, 120, "the PDF file")
     assert target.stat().st_size > 1000
     wait_until(lambda: not desktop.find_windows("^Print$"), 60, "the print dialog to close")
+
+
+def _region_colours(desktop, app, box) -> dict[str, int]:
+    """How many pixels of each colour the window shows in box (x, y, w, h)."""
+    shot = app.screenshot(f"region-{time.monotonic_ns()}", window_only=True)
+    x, y, w, h = box
+    histogram = desktop.run(["convert", str(shot), "-crop", f"{w}x{h}+{x}+{y}", "-format",
+                             "%c", "histogram:info:"], timeout=60).stdout
+    colours = {}
+    for line in histogram.splitlines():
+        count, _, rest = line.strip().partition(":")
+        if count.isdigit():
+            colours[rest.split()[1]] = int(count)
+    return colours
+
+
+def _menus_up(desktop, app) -> list[str]:
+    return [w for w in desktop.find_windows(".*", pid=app.pid)
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run(
+                ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"], check=False).stdout]
+
+
+def test_a_closed_menu_leaves_the_page_drawn_under_a_still_pointer(standin, desktop, launch):
+    # A page of one colour, nothing else shown.
+    page_colour = "#3A6EA5"
+    standin.route("/", flag_page("root", head=f"""
+<style>body > * {{ display: none; }} html, body {{ background: {page_colour}; }}</style>"""))
+    app = launch()
+    standin.wait_report("root")
+    under_menu = (130, 60, 150, 120)  # inside where the Edit menu drops down over the page
+    wait_until(lambda: set(_region_colours(desktop, app, under_menu)) == {page_colour}, 30,
+               "the page drawn under the menu bar")
+    app.click(125, 12)  # Edit
+    wait_until(lambda: _menus_up(desktop, app), 30, "the Edit menu over the page")
+    # A click into the page closes it; the pointer then stays where it is. (GTK lets a
+    # menu ignore a click that comes just as it opens: clicked again until it closes.)
+    app.desktop.run(["xdotool", "mousemove", "--sync", "900", "600"])
+
+    def closed():
+        app.desktop.run(["xdotool", "click", "1"])
+        try:
+            return wait_until(lambda: not _menus_up(desktop, app), 2, "the menu to close")
+        except TimeoutError:
+            return False
+    wait_until(closed, 60, "a click into the page to close the menu")
+    wait_until(lambda: set(_region_colours(desktop, app, under_menu)) == {page_colour}, 30,
+               "the page drawn again where the menu was")
