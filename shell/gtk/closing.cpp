@@ -4,11 +4,6 @@
 
 namespace shell::gtk {
 
-void ClosingView::Question::reset(GtkWidget* dialog) {
-  if (GtkWidget* shown = dialog_.get()) gtk_widget_destroy(shown);
-  dialog_.reset(dialog);
-}
-
 ClosingView::ClosingView(GtkWindow* window, WebKitWebView* view, ClosingDownloads& downloads)
     : downloads_(downloads), window_(window), view_(view) {
   connections_.add(glib::connect_signal(window, "delete-event", on_delete, this));

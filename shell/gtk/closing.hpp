@@ -8,6 +8,7 @@
 
 #include "shell/core/closing.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/owned_dialog.hpp"
 #include "shell/gtk/webkit_ptr.hpp"
 #include "shell/gtk/window_host.hpp"
 
@@ -28,20 +29,6 @@ class ClosingView {
   ClosingView& operator=(const ClosingView&) = delete;
 
  private:
-  // The question's dialog: taken down when this goes, unless GTK took it down with the
-  // window first.
-  class Question {
-   public:
-    Question() = default;
-    Question(const Question&) = delete;
-    Question& operator=(const Question&) = delete;
-    ~Question() { reset(); }
-    void reset(GtkWidget* dialog = nullptr);
-
-   private:
-    glib::WeakPtr<GtkWidget> dialog_;
-  };
-
   static gboolean on_delete(GtkWidget* window, GdkEvent* event, ClosingView* self);
   static void on_close(WebKitWebView* view, ClosingView* self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
@@ -67,7 +54,7 @@ class ClosingView {
   glib::WeakPtr<WebKitWebView> view_;
   glib::Timeout bound_;
   ScriptDialogPtr pending_;  // the page's question while it is up
-  Question question_;
+  OwnedDialog question_;  // the question shown, taken down when this goes
   glib::SignalConnection answer_;
   glib::SignalConnections connections_;
 };

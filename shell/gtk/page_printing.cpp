@@ -17,7 +17,7 @@ PagePrintingView::PagePrintingView(GtkWindow* window, WebKitWebView* view,
 
 PagePrintingView::~PagePrintingView() {
   dialog_connections_.clear();
-  if (GtkWidget* dialog = dialog_.get()) gtk_widget_destroy(dialog);
+  dialog_.reset();
 }
 
 gboolean PagePrintingView::on_input(GtkWidget*, GdkEvent*, PagePrintingView* self) {
@@ -72,7 +72,7 @@ void PagePrintingView::on_response(GtkDialog* dialog, gint response, PagePrintin
       webkit_print_operation_print(self->operation_.get());
     }
   }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+  self->dialog_.reset();
 }
 
 void PagePrintingView::on_dialog_destroyed(GtkWidget*, PagePrintingView* self) {

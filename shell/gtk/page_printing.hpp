@@ -12,6 +12,7 @@
 
 #include "shell/core/page_printing.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/owned_dialog.hpp"
 
 namespace shell::gtk {
 
@@ -36,7 +37,7 @@ class PagePrintingView {
   glib::WeakPtr<GtkWindow> window_;
   std::function<bool()> own_page_;
   glib::GObjectPtr<WebKitPrintOperation> operation_;  // the print asked for, or printing
-  glib::WeakPtr<GtkWidget> dialog_;
+  OwnedDialog dialog_;
   glib::SignalConnections dialog_connections_;
   glib::SignalConnections connections_;
 };

@@ -84,10 +84,7 @@ PermissionDecisions remembered_in(FileWriter& store) {
 
 }  // namespace
 
-void PagePermissions::DestroyDialog::operator()(GtkWidget* dialog) const {
-  gtk_widget_destroy(dialog);
-  glib::GObjectUnref{}(dialog);
-}
+
 
 PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
                                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
@@ -161,7 +158,7 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.allow.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), response_of(prompt.default_answer));
   prompt_.emplace();
-  prompt_->dialog.reset(retain(dialog).release());
+  prompt_->dialog.reset(dialog);
   prompt_->response = connect_signal(GTK_DIALOG(dialog), "response", &on_prompt_response, this);
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));

@@ -17,6 +17,7 @@
 #include "shell/core/stored_file.hpp"
 #include "shell/glib/glib_ptr.hpp"
 #include "shell/gtk/attached_views.hpp"
+#include "shell/gtk/owned_dialog.hpp"
 #include "shell/gtk/site_permissions.hpp"
 
 namespace shell::gtk {
@@ -41,13 +42,8 @@ class PagePermissions {
   using WindowId = PermissionPrompts::WindowId;
 
   using View = AttachedViews<PagePermissions>::View;
-  // A dialog of ours: destroyed when this goes. The reference keeps it destroyable
-  // even once GTK has destroyed it with its parent.
-  struct DestroyDialog {
-    void operator()(GtkWidget* dialog) const;
-  };
   struct ShownPrompt {
-    std::unique_ptr<GtkWidget, DestroyDialog> dialog;
+    OwnedDialog dialog;
     glib::SignalConnection response;
   };
 

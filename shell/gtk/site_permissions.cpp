@@ -16,11 +16,11 @@ GtkWidget* start_label(const std::string& text) {
 SitePermissionsWindow::SitePermissionsWindow(Calls calls)
     : calls_(std::move(calls)),
       texts_(site_permission_texts()),
-      window_(GTK_WIDGET(glib::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL)).release())),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       scroller_(gtk_scrolled_window_new(nullptr, nullptr)) {
-  gtk_window_set_title(GTK_WINDOW(window_), texts_.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), 520, 320);
-  gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_title(GTK_WINDOW(window_.get()), texts_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_.get()), 520, 320);
+  gtk_window_set_type_hint(GTK_WINDOW(window_.get()), GDK_WINDOW_TYPE_HINT_DIALOG);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(box), 18);
   GtkWidget* explanation = start_label(texts_.explanation);
@@ -33,28 +33,27 @@ SitePermissionsWindow::SitePermissionsWindow(Calls calls)
   gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport_), GTK_SHADOW_NONE);
   gtk_container_add(GTK_CONTAINER(scroller_), viewport_);
   gtk_box_pack_start(GTK_BOX(box), scroller_, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_container_add(GTK_CONTAINER(window_.get()), box);
   // Closing it only hides it: it is ours, and shown again as it is then.
-  delete_ = glib::connect_signal(window_, "delete-event", &on_delete, this);
-  key_ = glib::connect_signal(window_, "key-press-event", &on_key, this);
+  delete_ = glib::connect_signal(window_.get(), "delete-event", &on_delete, this);
+  key_ = glib::connect_signal(window_.get(), "key-press-event", &on_key, this);
 }
 
 SitePermissionsWindow::~SitePermissionsWindow() {
   rows_.clear();
-  gtk_widget_destroy(window_);
-  glib::GObjectUnref{}(window_);
+  window_.reset();
 }
 
 void SitePermissionsWindow::present(GtkWindow* parent) {
-  gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
+  gtk_window_set_transient_for(GTK_WINDOW(window_.get()), parent);
   rebuild();
-  gtk_widget_show_all(window_);
+  gtk_widget_show_all(window_.get());
   if (first_switch_ != nullptr) gtk_widget_grab_focus(first_switch_);
-  gtk_window_present(GTK_WINDOW(window_));
+  gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
 void SitePermissionsWindow::refresh() {
-  if (gtk_widget_get_visible(window_)) rebuild();
+  if (gtk_widget_get_visible(window_.get())) rebuild();
 }
 
 void SitePermissionsWindow::rebuild() {

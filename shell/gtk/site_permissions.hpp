@@ -11,6 +11,7 @@
 
 #include "shell/core/permission_prompt.hpp"
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/gtk/owned_dialog.hpp"
 
 namespace shell::gtk {
 
@@ -49,7 +50,7 @@ class SitePermissionsWindow {
 
   Calls calls_;
   SitePermissionTexts texts_;
-  GtkWidget* window_;  // a reference of ours: destroyable however GTK ends it
+  OwnedDialog window_;
   GtkWidget* scroller_;
   GtkWidget* viewport_ = nullptr;
   GtkWidget* list_ = nullptr;
