@@ -9,6 +9,7 @@ import pytest
 
 from harness import flag_page, wait_until
 from sign_in_support import start_page
+from test_language import french_locale  # noqa: F401
 
 FEW_SHARED = ("glib-2.0", "icons", "themes", "mime", "X11", "fonts")
 
@@ -28,18 +29,24 @@ def no_browser(home, browser):
     return {"XDG_DATA_DIRS": str(shared)}
 
 
+@pytest.mark.parametrize("language, words", [
+    ("en", "No web browser is set up to open sign-in pages."),
+    ("fr", "Aucun navigateur web n’est configuré pour ouvrir les pages de connexion."),
+])
 def test_a_sign_in_with_no_browser_to_open_it_says_so_in_the_window(
-        standin, no_browser, browser, launch):
+        language, words, standin, no_browser, browser, launch, french_locale):
     standin.route("/", start_page("s1", automatic=False))
-    app = launch(env=no_browser)
+    env = dict(no_browser, LANGUAGE="en_US")
+    if language == "fr":
+        env.update(french_locale, LANGUAGE="fr")
+    app = launch(env=env)
     standin.wait_report("root")
     app.click(640, 400)
 
     def told():
         return [text for window, _, text in app.shown_text(native=True)
-                if window == "Brivane" and "No web browser" in text]
-    (notice,) = wait_until(told, 30, "the notice that no browser is set up")
-    assert "sign-in pages" in notice
+                if window == "Brivane" and text.startswith(words)]
+    wait_until(told, 30, "the notice that no browser is set up")
     # The window stayed on its page: the sign-in page was never loaded in it.
     assert standin.count("/desktop-login") == 0
     assert browser.urls() == []

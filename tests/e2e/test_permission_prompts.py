@@ -62,16 +62,16 @@ def click_ask(app, standin, where: str = "root"):
     app.click(*CLICK_AT)
 
 
-def prompts(desktop) -> list[str]:
-    return desktop.find_windows(PROMPT_TITLE)
+def prompts(desktop, title: str = PROMPT_TITLE) -> list[str]:
+    return desktop.find_windows(title)
 
 
-def answer_prompt(desktop, keys: str) -> None:
-    """Answers the one prompt shown with real key presses."""
-    (prompt,) = wait_until(lambda: prompts(desktop), 30, "the permission prompt")
+def answer_prompt(desktop, keys: str, title: str = PROMPT_TITLE) -> None:
+    """Answers the one prompt shown (titled as `title` matches) with real key presses."""
+    (prompt,) = wait_until(lambda: prompts(desktop, title), 30, "the permission prompt")
     desktop.run(["xdotool", "windowactivate", "--sync", prompt])
     desktop.run(["xdotool", "key", "--clearmodifiers", keys])
-    wait_until(lambda: not prompts(desktop), 10, "the prompt to close")
+    wait_until(lambda: not prompts(desktop, title), 10, "the prompt to close")
 
 
 def decisions(home) -> dict:

@@ -11,6 +11,7 @@ import subprocess
 import pytest
 
 from harness import Response, flag_page, wait_until
+from test_language import french_locale  # noqa: F401
 from test_permission_prompts import answer_prompt, asking_page, click_ask
 
 OWN = "http://127.0.0.1:47380"
@@ -24,21 +25,28 @@ def kept_aside(home) -> list:
     return sorted(home.app_data.glob("permissions.json.damaged-*"))
 
 
-def allow_notifications(app, standin, desktop):
-    """The page asks for notifications and the user allows them."""
+PROMPT_TITLES = {"en": "^Permission Request$", "fr": "^Demande d’autorisation$"}
+
+
+def allow_notifications(app, standin, desktop, language: str = "en"):
+    """The page asks for notifications and the user allows them (Alt+A: "_Allow",
+    "_Autoriser")."""
     click_ask(app, standin)
-    answer_prompt(desktop, "alt+a")
+    answer_prompt(desktop, "alt+a", PROMPT_TITLES[language])
     assert standin.wait_for("/answer").param("result") == "granted"
 
 
-def notices(app) -> list[str]:
+NOT_KEPT = {"en": "could not be saved", "fr": "n’a pas pu être enregistrée"}
+
+
+def notices(app, language: str = "en") -> list[str]:
     return [text for window, role, text in app.shown_text(native=True)
-            if window == "Brivane" and "could not be saved" in text]
+            if window == "Brivane" and NOT_KEPT[language] in text]
 
 
-@pytest.mark.parametrize("kind", ["folder", "fifo"])
+@pytest.mark.parametrize("kind, language", [("folder", "en"), ("folder", "fr"), ("fifo", "en")])
 def test_a_folder_or_fifo_as_the_answers_file_still_gives_a_window_and_the_answer_holds(
-        kind, standin, services, desktop, home, launch):
+        kind, language, standin, services, desktop, home, launch, french_locale):
     home.app_data.mkdir(parents=True)
     if kind == "folder":
         store(home).mkdir()
@@ -46,18 +54,18 @@ def test_a_folder_or_fifo_as_the_answers_file_still_gives_a_window_and_the_answe
     else:
         os.mkfifo(store(home))
     standin.route("/", asking_page("root", "notifications"))
-    app = launch()
+    app = launch(env=dict(french_locale, LANGUAGE="fr") if language == "fr" else None)
 
     # One line names the file and says what is there.
     lines = [line for line in app.stderr().splitlines() if str(store(home)) in line]
     assert len(lines) == 1, app.stderr()
     assert ("a folder" if kind == "folder" else "a FIFO") in lines[0]
 
-    allow_notifications(app, standin, desktop)
+    allow_notifications(app, standin, desktop, language)
     if kind == "folder":
         # The answer holds for the page, and the user is told, in the window, that it
         # could not be kept; what the folder holds stays.
-        (notice,) = wait_until(lambda: notices(app), 30,
+        (notice,) = wait_until(lambda: notices(app, language), 30,
                                "the notice that the answer was not kept")
         assert "Brivane" in notice
         assert (store(home) / "inside").read_text() == "the user's"
