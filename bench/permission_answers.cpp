@@ -11,13 +11,13 @@
 
 namespace {
 
-using shell::PagePermission;
+using shell::SitePermission;
 
 std::string origin(std::int64_t i) { return "https://site" + std::to_string(i) + ".example"; }
 
 shell::PermissionDecisions stored(std::int64_t count) {
   shell::PermissionDecisions decisions;
-  const std::vector<PagePermission> notifications{PagePermission::kNotifications};
+  const std::vector<SitePermission> notifications{SitePermission::kNotifications};
   for (std::int64_t i = 0; i < count; ++i) decisions.record(origin(i), notifications, i % 3 != 0);
   return decisions;
 }
@@ -25,7 +25,7 @@ shell::PermissionDecisions stored(std::int64_t count) {
 // One more answer and the store's text, as an answer in the window does.
 void BM_AnswerWithStoredAnswers(benchmark::State& state) {
   shell::PermissionDecisions decisions = stored(state.range(0));
-  const std::vector<PagePermission> camera{PagePermission::kCamera};
+  const std::vector<SitePermission> camera{SitePermission::kCamera};
   bool allowed = false;
   for (auto _ : state) {
     decisions.record(origin(state.range(0) / 2), camera, allowed = !allowed);

@@ -12,19 +12,19 @@ namespace shell {
 namespace {
 
 struct PermissionKey {
-  PagePermission permission;
+  SitePermission permission;
   std::string_view key;
 };
 
 constexpr std::array<PermissionKey, 8> kPermissions{{
-    {PagePermission::kNotifications, "notifications"},
-    {PagePermission::kGeolocation, "geolocation"},
-    {PagePermission::kCamera, "camera"},
-    {PagePermission::kMicrophone, "microphone"},
-    {PagePermission::kScreen, "screen"},
-    {PagePermission::kClipboardRead, "clipboard-read"},
-    {PagePermission::kPointerLock, "pointer-lock"},
-    {PagePermission::kProtectedMedia, "protected-media"},
+    {SitePermission::kNotifications, "notifications"},
+    {SitePermission::kGeolocation, "geolocation"},
+    {SitePermission::kCamera, "camera"},
+    {SitePermission::kMicrophone, "microphone"},
+    {SitePermission::kScreen, "screen"},
+    {SitePermission::kClipboardRead, "clipboard-read"},
+    {SitePermission::kPointerLock, "pointer-lock"},
+    {SitePermission::kProtectedMedia, "protected-media"},
 }};
 
 // An origin as the file keys it, or "" for an opaque one.
@@ -32,14 +32,14 @@ std::string key_of(std::string_view origin) { return origin_of(origin).value_or(
 
 }  // namespace
 
-std::string_view permission_key(PagePermission permission) {
+std::string_view permission_key(SitePermission permission) {
   for (const auto& entry : kPermissions) {
     if (entry.permission == permission) return entry.key;
   }
   return kPermissions.front().key;
 }
 
-std::optional<PagePermission> permission_from_key(std::string_view key) {
+std::optional<SitePermission> permission_from_key(std::string_view key) {
   for (const auto& entry : kPermissions) {
     if (entry.key == key) return entry.permission;
   }
@@ -105,7 +105,7 @@ void open_member(std::string& out, bool& first, std::size_t indent, std::string_
 // Written by hand: an ordered JSON object finds each key it inserts by a linear
 // search, which made every answer cost time in the square of the entries.
 std::string PermissionDecisions::serialize() const {
-  static const std::map<PagePermission, bool> kNoAnswers;
+  static const std::map<SitePermission, bool> kNoAnswers;
   std::string out = "{";
   bool first = true;
   auto answer = answers_.begin();
@@ -146,11 +146,11 @@ std::string PermissionDecisions::serialize() const {
 }
 
 PermissionAnswer PermissionDecisions::lookup(std::string_view origin,
-                                             std::span<const PagePermission> asked) const {
+                                             std::span<const SitePermission> asked) const {
   auto entry = answers_.find(key_of(origin));
   if (asked.empty() || entry == answers_.end()) return PermissionAnswer::kAsk;
   bool all_allowed = true;
-  for (PagePermission permission : asked) {
+  for (SitePermission permission : asked) {
     auto answer = entry->second.find(permission);
     if (answer == entry->second.end()) {
       all_allowed = false;
@@ -161,12 +161,12 @@ PermissionAnswer PermissionDecisions::lookup(std::string_view origin,
   return all_allowed ? PermissionAnswer::kAllow : PermissionAnswer::kAsk;
 }
 
-void PermissionDecisions::record(std::string_view origin, std::span<const PagePermission> asked,
+void PermissionDecisions::record(std::string_view origin, std::span<const SitePermission> asked,
                                  bool allowed) {
   const std::string key = key_of(origin);
   if (key.empty()) return;
   auto unknown = unknown_answers_.find(key);
-  for (PagePermission permission : asked) {
+  for (SitePermission permission : asked) {
     answers_[key][permission] = allowed;
     // This answer replaces whatever a later version had kept under the same name.
     if (unknown != unknown_answers_.end()) unknown->second.erase(std::string(permission_key(permission)));
@@ -174,7 +174,7 @@ void PermissionDecisions::record(std::string_view origin, std::span<const PagePe
   if (unknown != unknown_answers_.end() && unknown->second.empty()) unknown_answers_.erase(unknown);
 }
 
-std::vector<std::string> PermissionDecisions::origins(PagePermission permission,
+std::vector<std::string> PermissionDecisions::origins(SitePermission permission,
                                                       bool allowed) const {
   std::vector<std::string> found;
   for (const auto& [origin, answers] : answers_) {
@@ -192,7 +192,7 @@ std::vector<RememberedAnswer> PermissionDecisions::all() const {
   return found;
 }
 
-bool PermissionDecisions::change(std::string_view origin, PagePermission permission,
+bool PermissionDecisions::change(std::string_view origin, SitePermission permission,
                                  bool allowed) {
   auto entry = answers_.find(key_of(origin));
   if (entry == answers_.end()) return false;
@@ -202,7 +202,7 @@ bool PermissionDecisions::change(std::string_view origin, PagePermission permiss
   return true;
 }
 
-bool PermissionDecisions::forget(std::string_view origin, PagePermission permission) {
+bool PermissionDecisions::forget(std::string_view origin, SitePermission permission) {
   auto entry = answers_.find(key_of(origin));
   if (entry == answers_.end() || entry->second.erase(permission) == 0) return false;
   if (entry->second.empty()) answers_.erase(entry);

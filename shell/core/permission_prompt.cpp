@@ -13,7 +13,7 @@ namespace shell {
 namespace {
 
 struct PermissionText {
-  PagePermission permission;
+  SitePermission permission;
   // Completes "<site> wants to ...". A permission that follows one with the same
   // verb is named by `alone`: "use your camera and microphone".
   std::string_view verb;
@@ -23,25 +23,25 @@ struct PermissionText {
 };
 
 constexpr std::array<PermissionText, 8> kTexts{{
-    {PagePermission::kNotifications, "show", SHELL_TEXT("show notifications"),
+    {SitePermission::kNotifications, "show", SHELL_TEXT("show notifications"),
      SHELL_TEXT("notifications"), SHELL_TEXT("Notifications")},
-    {PagePermission::kGeolocation, "know", SHELL_TEXT("know your location"),
+    {SitePermission::kGeolocation, "know", SHELL_TEXT("know your location"),
      SHELL_TEXT("location"), SHELL_TEXT("Location")},
-    {PagePermission::kCamera, "use", SHELL_TEXT("use your camera"), SHELL_TEXT("camera"),
+    {SitePermission::kCamera, "use", SHELL_TEXT("use your camera"), SHELL_TEXT("camera"),
      SHELL_TEXT("Camera")},
-    {PagePermission::kMicrophone, "use", SHELL_TEXT("use your microphone"),
+    {SitePermission::kMicrophone, "use", SHELL_TEXT("use your microphone"),
      SHELL_TEXT("microphone"), SHELL_TEXT("Microphone")},
-    {PagePermission::kScreen, "share", SHELL_TEXT("share your screen"), SHELL_TEXT("screen"),
+    {SitePermission::kScreen, "share", SHELL_TEXT("share your screen"), SHELL_TEXT("screen"),
      SHELL_TEXT("Screen sharing")},
-    {PagePermission::kClipboardRead, "read", SHELL_TEXT("read your clipboard"),
+    {SitePermission::kClipboardRead, "read", SHELL_TEXT("read your clipboard"),
      SHELL_TEXT("clipboard"), SHELL_TEXT("Clipboard")},
-    {PagePermission::kPointerLock, "lock", SHELL_TEXT("lock your mouse pointer"),
+    {SitePermission::kPointerLock, "lock", SHELL_TEXT("lock your mouse pointer"),
      SHELL_TEXT("mouse pointer"), SHELL_TEXT("Mouse pointer")},
-    {PagePermission::kProtectedMedia, "play", SHELL_TEXT("play protected content"),
+    {SitePermission::kProtectedMedia, "play", SHELL_TEXT("play protected content"),
      SHELL_TEXT("protected content"), SHELL_TEXT("Protected content")},
 }};
 
-const PermissionText& text_of(PagePermission permission) {
+const PermissionText& text_of(SitePermission permission) {
   for (const auto& entry : kTexts) {
     if (entry.permission == permission) return entry;
   }
@@ -72,25 +72,25 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 }  // namespace
 
-std::vector<PagePermission> permissions_asked(const PermissionRequest& request) {
+std::vector<SitePermission> permissions_asked(const PermissionRequest& request) {
   switch (request.type) {
     case PermissionRequestType::kNotifications:
-      return {PagePermission::kNotifications};
+      return {SitePermission::kNotifications};
     case PermissionRequestType::kGeolocation:
-      return {PagePermission::kGeolocation};
+      return {SitePermission::kGeolocation};
     case PermissionRequestType::kUserMedia: {
-      std::vector<PagePermission> asked;
-      if (request.screen) asked.push_back(PagePermission::kScreen);
-      if (request.camera) asked.push_back(PagePermission::kCamera);
-      if (request.microphone) asked.push_back(PagePermission::kMicrophone);
+      std::vector<SitePermission> asked;
+      if (request.screen) asked.push_back(SitePermission::kScreen);
+      if (request.camera) asked.push_back(SitePermission::kCamera);
+      if (request.microphone) asked.push_back(SitePermission::kMicrophone);
       return asked;
     }
     case PermissionRequestType::kClipboardRead:
-      return {PagePermission::kClipboardRead};
+      return {SitePermission::kClipboardRead};
     case PermissionRequestType::kPointerLock:
-      return {PagePermission::kPointerLock};
+      return {SitePermission::kPointerLock};
     case PermissionRequestType::kProtectedMedia:
-      return {PagePermission::kProtectedMedia};
+      return {SitePermission::kProtectedMedia};
     case PermissionRequestType::kDeviceInfo:
     case PermissionRequestType::kOther:
       return {};
@@ -98,7 +98,7 @@ std::vector<PagePermission> permissions_asked(const PermissionRequest& request) 
   return {};
 }
 
-std::string permission_question(std::string_view origin, std::span<const PagePermission> asked) {
+std::string permission_question(std::string_view origin, std::span<const SitePermission> asked) {
   std::string list;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     const PermissionText& text = text_of(asked[i]);
@@ -109,7 +109,7 @@ std::string permission_question(std::string_view origin, std::span<const PagePer
   return fill(tr("%s wants to %s."), {site_of(origin), list});
 }
 
-PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission> asked,
+PromptTexts prompt_texts(std::string_view origin, std::span<const SitePermission> asked,
                          std::string_view product) {
   return {
       .title = tr("Permission Request"),
@@ -150,7 +150,7 @@ PermissionPrompts::Steps PermissionPrompts::requested(RequestId id, WindowId win
                                                       std::string_view page_uri,
                                                       std::optional<std::string_view> own_origin) {
   Steps steps;
-  const std::vector<PagePermission> asked = permissions_asked(request);
+  const std::vector<SitePermission> asked = permissions_asked(request);
   const bool own_page = own_origin && same_origin(page_uri, *own_origin);
   if (!own_page || (asked.empty() && request.type != PermissionRequestType::kDeviceInfo)) {
     steps.answers.push_back({id, false});
@@ -160,8 +160,8 @@ PermissionPrompts::Steps PermissionPrompts::requested(RequestId id, WindowId win
   if (request.type == PermissionRequestType::kDeviceInfo) {
     // Knowing which cameras and microphones there are follows from having been
     // allowed one of them.
-    const PagePermission camera[] = {PagePermission::kCamera};
-    const PagePermission microphone[] = {PagePermission::kMicrophone};
+    const SitePermission camera[] = {SitePermission::kCamera};
+    const SitePermission microphone[] = {SitePermission::kMicrophone};
     steps.answers.push_back(
         {id, decisions_.lookup(origin, camera) == PermissionAnswer::kAllow ||
                  decisions_.lookup(origin, microphone) == PermissionAnswer::kAllow});
@@ -222,7 +222,7 @@ PermissionPrompts::Steps PermissionPrompts::window_gone(WindowId window) {
 }
 
 std::vector<std::string> PermissionPrompts::notification_origins(bool allowed) const {
-  return decisions_.origins(PagePermission::kNotifications, allowed);
+  return decisions_.origins(SitePermission::kNotifications, allowed);
 }
 
 std::vector<SitePermissionRow> PermissionPrompts::site_permissions() const {
@@ -261,7 +261,7 @@ PermissionPrompts::Steps PermissionPrompts::change(const RememberedAnswer& answe
   return steps;
 }
 
-void PermissionPrompts::forget(std::string_view origin, PagePermission permission) {
+void PermissionPrompts::forget(std::string_view origin, SitePermission permission) {
   if (decisions_.forget(origin, permission)) keep();
 }
 

@@ -45,11 +45,11 @@ struct PermissionRequest {
 
 // The permissions a prompt for `request` asks about, in the order it names them;
 // empty for a request that is never put to the user.
-std::vector<PagePermission> permissions_asked(const PermissionRequest& request);
+std::vector<SitePermission> permissions_asked(const PermissionRequest& request);
 
 // The question a prompt asks, e.g. "127.0.0.1:47380 wants to use your camera and
 // microphone." The site is the origin's host (and port).
-std::string permission_question(std::string_view origin, std::span<const PagePermission> asked);
+std::string permission_question(std::string_view origin, std::span<const SitePermission> asked);
 
 enum class PromptAnswer { kAllow, kDeny, kDismissed };
 
@@ -64,7 +64,7 @@ struct PromptTexts {
 };
 
 // `product` names the application in the detail line; empty for a neutral name.
-PromptTexts prompt_texts(std::string_view origin, std::span<const PagePermission> asked,
+PromptTexts prompt_texts(std::string_view origin, std::span<const SitePermission> asked,
                          std::string_view product);
 
 // One row of the Site Permissions window: a remembered answer, in the user's words.
@@ -143,7 +143,7 @@ class PermissionPrompts {
   // one taken down).
   Steps change(const RememberedAnswer& answer);
   // The user forgot a remembered answer: the page is asked again next time.
-  void forget(std::string_view origin, PagePermission permission);
+  void forget(std::string_view origin, SitePermission permission);
 
   // A text handed to Keep was written, or could not be. A failure is a diagnostic,
   // and the answers still hold for this run; the first failure, and the first again
@@ -155,7 +155,7 @@ class PermissionPrompts {
     RequestId id;
     WindowId window;
     std::string origin;
-    std::vector<PagePermission> asked;
+    std::vector<SitePermission> asked;
   };
 
   void settle(Steps& steps);

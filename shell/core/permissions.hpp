@@ -1,6 +1,7 @@
 // The page permission set: which native operations a page may ask for, decided per
 // request from the operation identifier ("plugin:" + group + "|" + operation), the
-// calling window and web view, and whether the calling page is local.
+// calling window and web view, and whether the calling page is local. (A site's web
+// permissions, which the user answers, are SitePermission: permission_decisions.hpp.)
 #pragma once
 
 #include <cstdint>

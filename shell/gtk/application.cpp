@@ -408,7 +408,7 @@ class GtkApp final : public Runtime,
   void offer_permission_prompts() override {
     const std::string data_dir = folders().data;
     const GCharPtr decisions(g_build_filename(data_dir.c_str(), "permissions.json", nullptr));
-    permissions_ = std::make_unique<PagePermissions>(
+    permissions_ = std::make_unique<SitePermissionPrompts>(
         web_context_.get(), decisions.get(), dispatcher(), views(), *this);
   }
 
@@ -489,7 +489,7 @@ class GtkApp final : public Runtime,
   // Before the windows, so that they go after them.
   std::unique_ptr<Appearance> appearance_;
   std::unique_ptr<Downloads> downloads_;
-  std::unique_ptr<PagePermissions> permissions_;
+  std::unique_ptr<SitePermissionPrompts> permissions_;
   std::unique_ptr<DesktopNotifications> notifications_;
   WindowRegistry<WebWindow> windows_;
   std::string build_error_;

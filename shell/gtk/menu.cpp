@@ -39,7 +39,7 @@ struct ActionTarget {
 // What the application's actions act on; it lives as long as the application.
 struct AppActionTarget {
   GtkApplication* app = nullptr;
-  PagePermissions* permissions = nullptr;
+  SitePermissionPrompts* permissions = nullptr;
 };
 
 constexpr int kLogoSize = 128;
@@ -204,7 +204,7 @@ std::vector<GActionEntry> entries_of(std::span<const ActionEntry> table, ActionS
 
 }  // namespace
 
-void install_default_menu(GtkApplication* app, const MenuBar& bar, PagePermissions& permissions) {
+void install_default_menu(GtkApplication* app, const MenuBar& bar, SitePermissionPrompts& permissions) {
   const auto linux_bar = linux_menu_bar(bar);
 
   glib::GObjectPtr<GMenu> menubar(g_menu_new());

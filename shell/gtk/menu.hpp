@@ -17,7 +17,7 @@ namespace shell::gtk {
 // it when their show-menubar property is on), the application's actions (Quit, Site
 // Permissions…, which `permissions` shows; it outlives the application's actions) and
 // every accelerator.
-void install_default_menu(GtkApplication* app, const MenuBar& bar, PagePermissions& permissions);
+void install_default_menu(GtkApplication* app, const MenuBar& bar, SitePermissionPrompts& permissions);
 
 // For each application window: the actions its menu and accelerators reach, carried
 // out on the window itself, its web view or its find bar (which go with the window).

@@ -86,7 +86,7 @@ PermissionDecisions remembered_in(FileWriter& store) {
 
 
 
-PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
+SitePermissionPrompts::SitePermissionPrompts(WebKitWebContext* context, std::string store,
                                  std::shared_ptr<MainDispatcher> main, const ViewRegistry& views,
                                  App& app)
     : registry_(views),
@@ -98,15 +98,15 @@ PagePermissions::PagePermissions(WebKitWebContext* context, std::string store,
       initialize_notifications_(connect_signal(context, "initialize-notification-permissions",
                                                &on_initialize_notifications, this)) {}
 
-void PagePermissions::attach(WebKitWebView* view) {
+void SitePermissionPrompts::attach(WebKitWebView* view) {
   View& attached = views_.add(this, view, &on_view_destroyed);
   attached.connections.add(
       connect_signal(view, "permission-request", &on_permission_request, &attached));
 }
 
-gboolean PagePermissions::on_permission_request(WebKitWebView* view,
+gboolean SitePermissionPrompts::on_permission_request(WebKitWebView* view,
                                                 WebKitPermissionRequest* request, View* attached) {
-  PagePermissions* self = attached->owner;
+  SitePermissionPrompts* self = attached->owner;
   const RequestId id = self->next_request_++;
   self->requests_[id] = retain(request);
   // None while a main-frame load is under way: refused then, and nothing remembered.
@@ -118,14 +118,14 @@ gboolean PagePermissions::on_permission_request(WebKitWebView* view,
   return TRUE;
 }
 
-void PagePermissions::on_view_destroyed(WebKitWebView*, View* attached) {
-  PagePermissions* self = attached->owner;
+void SitePermissionPrompts::on_view_destroyed(WebKitWebView*, View* attached) {
+  SitePermissionPrompts* self = attached->owner;
   const WindowId id = attached->id;
   self->carry_out(self->prompts_.window_gone(id));
   self->views_.remove(id);
 }
 
-void PagePermissions::carry_out(PermissionPrompts::Steps steps) {
+void SitePermissionPrompts::carry_out(PermissionPrompts::Steps steps) {
   if (steps.withdraw_prompt) prompt_.reset();
   for (const auto& answer : steps.answers) {
     auto found = requests_.find(answer.request);
@@ -141,7 +141,7 @@ void PagePermissions::carry_out(PermissionPrompts::Steps steps) {
   if (steps.prompt) show_prompt(*steps.prompt);
 }
 
-void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
+void SitePermissionPrompts::show_prompt(const PermissionPrompts::Prompt& prompt) {
   const View* attached = views_.find(prompt.window);
   GtkWindow* parent = attached != nullptr ? attached->window() : nullptr;
   const PromptTexts& texts = prompt.texts;
@@ -164,13 +164,13 @@ void PagePermissions::show_prompt(const PermissionPrompts::Prompt& prompt) {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void PagePermissions::on_prompt_response(GtkDialog*, gint response, PagePermissions* self) {
+void SitePermissionPrompts::on_prompt_response(GtkDialog*, gint response, SitePermissionPrompts* self) {
   self->prompt_.reset();
   self->carry_out(self->prompts_.answered(answer_of(response)));
   if (self->site_permissions_) self->site_permissions_->refresh();
 }
 
-void PagePermissions::kept(const FileWriter::Outcome& outcome) {
+void SitePermissionPrompts::kept(const FileWriter::Outcome& outcome) {
   if (outcome.kept_aside) {
     g_printerr("%s was damaged and is kept as %s\n", store_.path().c_str(),
                outcome.kept_aside->c_str());
@@ -180,7 +180,7 @@ void PagePermissions::kept(const FileWriter::Outcome& outcome) {
   }
 }
 
-void PagePermissions::show_site_permissions(GtkWindow* parent) {
+void SitePermissionPrompts::show_site_permissions(GtkWindow* parent) {
   if (!site_permissions_) {
     site_permissions_ = std::make_unique<SitePermissionsWindow>(SitePermissionsWindow::Calls{
         [this] { return prompts_.site_permissions(); },
@@ -193,8 +193,8 @@ void PagePermissions::show_site_permissions(GtkWindow* parent) {
   site_permissions_->present(parent);
 }
 
-void PagePermissions::on_initialize_notifications(WebKitWebContext* context,
-                                                  PagePermissions* self) {
+void SitePermissionPrompts::on_initialize_notifications(WebKitWebContext* context,
+                                                  SitePermissionPrompts* self) {
   const SecurityOriginList allowed = security_origins(self->prompts_.notification_origins(true));
   const SecurityOriginList denied = security_origins(self->prompts_.notification_origins(false));
   webkit_web_context_initialize_notification_permissions(context, allowed.get(), denied.get());

@@ -1,4 +1,4 @@
-// Carries out what shell/core/permission_prompt decides about the pages' permission
+// Carries out what shell/core/permission_prompt decides about the sites' web permission
 // requests: WebKit's requests told to the core and answered, its prompts shown as a
 // native dialog, the remembered answers kept in a file.
 #pragma once
@@ -22,15 +22,15 @@
 
 namespace shell::gtk {
 
-class PagePermissions {
+class SitePermissionPrompts {
  public:
   // `store` is the file the answers are kept in, written off the main thread; an answer
   // that cannot be kept is told to the user (App::tell_user). `views` and `app` outlive
   // it.
-  PagePermissions(WebKitWebContext* context, std::string store,
+  SitePermissionPrompts(WebKitWebContext* context, std::string store,
                   std::shared_ptr<MainDispatcher> main, const ViewRegistry& views, App& app);
-  PagePermissions(const PagePermissions&) = delete;
-  PagePermissions& operator=(const PagePermissions&) = delete;
+  SitePermissionPrompts(const SitePermissionPrompts&) = delete;
+  SitePermissionPrompts& operator=(const SitePermissionPrompts&) = delete;
 
   void attach(WebKitWebView* view);
 
@@ -41,7 +41,7 @@ class PagePermissions {
   using RequestId = PermissionPrompts::RequestId;
   using WindowId = PermissionPrompts::WindowId;
 
-  using View = AttachedViews<PagePermissions>::View;
+  using View = AttachedViews<SitePermissionPrompts>::View;
   struct ShownPrompt {
     OwnedDialog dialog;
     glib::SignalConnection response;
@@ -50,8 +50,8 @@ class PagePermissions {
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         View* attached);
   static void on_view_destroyed(WebKitWebView* view, View* attached);
-  static void on_prompt_response(GtkDialog* dialog, gint response, PagePermissions* self);
-  static void on_initialize_notifications(WebKitWebContext* context, PagePermissions* self);
+  static void on_prompt_response(GtkDialog* dialog, gint response, SitePermissionPrompts* self);
+  static void on_initialize_notifications(WebKitWebContext* context, SitePermissionPrompts* self);
 
   void carry_out(PermissionPrompts::Steps steps);
   void kept(const FileWriter::Outcome& outcome);
@@ -63,7 +63,7 @@ class PagePermissions {
   PermissionPrompts prompts_;
   // Requests not answered yet; one dropped unanswered is refused by WebKit.
   std::map<RequestId, glib::GObjectPtr<WebKitPermissionRequest>> requests_;
-  AttachedViews<PagePermissions> views_;
+  AttachedViews<SitePermissionPrompts> views_;
   std::optional<ShownPrompt> prompt_;
   RequestId next_request_ = 1;
   glib::SignalConnection initialize_notifications_;

@@ -12,7 +12,7 @@ namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
-using P = PagePermission;
+using P = SitePermission;
 constexpr const char* kOwn = "http://127.0.0.1:47380";
 
 std::string nlohmann_compact(const std::string& text) { return nlohmann::json::parse(text).dump(); }

@@ -14,7 +14,7 @@
 namespace shell {
 namespace {
 
-using P = PagePermission;
+using P = SitePermission;
 using Type = PermissionRequestType;
 using Answer = PermissionPrompts::Answer;
 constexpr const char* kOwn = "http://127.0.0.1:47380";
