@@ -11,7 +11,8 @@ import pytest
 
 from harness import DesktopServices, wait_until
 from test_closing import _dialogs, _page, _type_unsaved
-from test_download_progress import cancel_on_the_bar, received_mb, slow  # noqa: F401
+from test_download_progress import (QUESTION_TITLE, cancel_on_the_bar, received_mb,  # noqa: F401
+                                    slow)
 from test_downloads import files_under
 
 LOGOUT = 1  # GTK_APPLICATION_INHIBIT_LOGOUT
@@ -28,6 +29,17 @@ def test_a_signal_during_a_download_exits_0_and_leaves_nothing(
     assert list((home.root / "Downloads").iterdir()) == []
     # Asked nothing about the download on the way.
     assert not [n for n in services.notifications() if n["summary"].startswith("Download")]
+
+
+def test_a_signal_while_the_downloads_question_is_up_ends_them_and_exits_0(
+        slow, standin, services, desktop, home, launch):
+    app = launch()
+    wait_until(lambda: received_mb(app), 60, "the download bar")
+    app.key("ctrl+w")
+    wait_until(lambda: desktop.find_windows(QUESTION_TITLE), 30, "the downloads question")
+    os.kill(app.pid, signal.SIGTERM)
+    assert app.wait_exit() == 0
+    assert list((home.root / "Downloads").iterdir()) == []
 
 
 def test_the_pages_question_is_waited_for_only_within_the_bound(standin, desktop, launch):
