@@ -57,6 +57,7 @@ NOTIFICATIONS_XML = """
   </interface>
   <interface name="org.brivane.Recorder">
     <method name="Invoke"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
+    <method name="AnswerCapabilities"/>
   </interface>
 </node>"""
 
@@ -115,15 +116,29 @@ def plain(value):
 class Notifications:
     PATH = "/org/freedesktop/Notifications"
 
-    def __init__(self, record):
+    CAPABILITIES = GLib.Variant("(as)", (["actions", "body", "body-markup"],))
+
+    def __init__(self, record, hold_capabilities=False):
         self.record = record
         self.next_id = 1
         self.connection = None
+        # Questions for the capabilities, held until AnswerCapabilities when asked to.
+        self.held = [] if hold_capabilities else None
 
     def call(self, connection, sender, path, interface, method, params, invocation):
         args = params.unpack()
         if method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body", "body-markup"],)))
+            self.record("notifications", "GetCapabilities", held=self.held is not None)
+            if self.held is not None:
+                self.held.append(invocation)
+            else:
+                invocation.return_value(self.CAPABILITIES)
+        elif method == "AnswerCapabilities":
+            for held in self.held or []:
+                held.return_value(self.CAPABILITIES)
+            self.held = None
+            self.record("notifications", "AnswerCapabilities")
+            invocation.return_value(None)
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "brivane", "1", "1.2")))
         elif method == "Notify":
@@ -262,6 +277,9 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--log", required=True)
     parser.add_argument("--notifications", action="store_true")
+    parser.add_argument("--hold-capabilities", action="store_true",
+                        help="answer the notification server's GetCapabilities only when "
+                             "AnswerCapabilities is called")
     parser.add_argument("--portal", type=int, metavar="COLOR_SCHEME",
                         help="serve the settings portal with this color-scheme (0, 1, 2)")
     parser.add_argument("--file-manager", action="store_true")
@@ -278,7 +296,8 @@ def main():
         services.append(name)
 
     if args.notifications:
-        serve("org.freedesktop.Notifications", NOTIFICATIONS_XML, Notifications(record))
+        serve("org.freedesktop.Notifications", NOTIFICATIONS_XML,
+              Notifications(record, args.hold_capabilities))
     if args.portal is not None:
         portal = Portal(record, args.portal)
         serve("org.freedesktop.portal.Desktop", PORTAL_XML, portal, portal.get_property)

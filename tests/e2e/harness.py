@@ -922,20 +922,24 @@ SERVICES_SCRIPT = Path(__file__).resolve().parent / "desktop_services.py"
 
 
 class DesktopServices:
-    """The notification server, the settings portal if color_scheme is given, the
-    file manager if file_manager is set and the session manager if session_manager
-    is, as recording stand-ins
+    """The notification server (which holds its answer to GetCapabilities until
+    answer_capabilities() with hold_capabilities), the settings portal if color_scheme
+    is given, the file manager if file_manager is set and the session manager if
+    session_manager is, as recording stand-ins
     (desktop_services.py) on the desktop's session bus. Start it before the
     application, which looks for them as it starts."""
 
     def __init__(self, desktop: Desktop, procs: Processes, logs: Path, *,
                  notifications: bool = True, color_scheme: int | None = None,
-                 file_manager: bool = False, session_manager: bool = False):
+                 file_manager: bool = False, session_manager: bool = False,
+                 hold_capabilities: bool = False):
         self.desktop = desktop
         self.log = logs / "desktop-services.jsonl"
         argv = ["/usr/bin/python3", str(SERVICES_SCRIPT), "--log", str(self.log)]
         if notifications:
             argv.append("--notifications")
+        if hold_capabilities:
+            argv.append("--hold-capabilities")
         if color_scheme is not None:
             argv += ["--portal", str(color_scheme)]
         if file_manager:
@@ -981,6 +985,12 @@ class DesktopServices:
         """The user clicks the notification (action "default") or one of its buttons."""
         self._control("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                       "Invoke", str(notification_id), action)
+
+    def answer_capabilities(self):
+        """The notification server answers the questions for its capabilities it held
+        (hold_capabilities)."""
+        self._control("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                      "AnswerCapabilities")
 
     def set_color_scheme(self, value: int):
         """The desktop's dark preference changes (0 none, 1 dark, 2 light)."""

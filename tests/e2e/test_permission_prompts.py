@@ -8,7 +8,7 @@ import threading
 
 import pytest
 
-from harness import OTHER_ORIGIN, Response, flag_page, wait_until
+from harness import OTHER_ORIGIN, DesktopServices, Response, flag_page, wait_until
 from navigation_support import Gates
 
 PROMPT_TITLE = "^Permission Request$"
@@ -440,6 +440,33 @@ def test_a_flood_of_notifications_gives_at_most_the_bound(standin, services, hom
   for (var i = 0; i < 500; i++) new Notification("flood " + i, {body: "n" + i});""",
                               f"flood {NOTIFICATIONS_BOUND - 1}")
     assert [n["summary"] for n in sent] == [f"flood {i}" for i in range(NOTIFICATIONS_BOUND)]
+
+
+def test_the_window_goes_on_while_the_notification_server_is_asked_how_it_reads_bodies(
+        standin, desktop, procs, artifacts, home, launch):
+    """The first notification asks the server whether it reads bodies as markup; the
+    window does not wait for the answer: the page's next navigation, which the window
+    decides, goes through while the server holds its answer, and the notification
+    follows the answer, escaped as that server needs."""
+    services = DesktopServices(desktop, procs, artifacts, hold_capabilities=True)
+    remember(home, {standin.origin: {"notifications": "allow"}})
+    gates = Gates(standin)
+    standin.route("/next", flag_page("next"))
+    standin.route("/", flag_page("root", body=Gates.GATE_SCRIPT + """<script>
+window.__reported.then(function () {
+  new Notification("Build 1", {body: "<b>done</b> & dusted"});
+  return __gate("navigate");
+}).then(function () { location.href = "/next"; });
+</script>"""))
+    launch()
+    wait_until(lambda: services.calls("notifications", "GetCapabilities"), 60,
+               "the question for the server's capabilities")
+    gates.open("navigate")
+    standin.wait_report("next")
+    assert services.notifications() == []
+    services.answer_capabilities()
+    (sent,) = services.wait_notifications(1)
+    assert (sent["summary"], sent["body"]) == ("Build 1", "&lt;b&gt;done&lt;/b&gt; &amp; dusted")
 
 
 def test_one_tag_ends_with_one_shown_and_its_body_is_plain_text(standin, services, home,
