@@ -36,7 +36,11 @@ class Starts:
     def __init__(self, desktop, procs, logs, settle, env=None):
         self.desktop, self.procs, self.logs = desktop, procs, logs
         self.settle = settle
-        self.env = env if env is not None else desktop.env
+        # The benchmarks' X server has no compositing manager, where the application
+        # chooses WebKit's renderer without DMA-BUF (README, "Drawing"): every program
+        # measured is given the same renderer, so that they are compared like with like.
+        self.env = dict(env if env is not None else desktop.env,
+                        WEBKIT_DISABLE_DMABUF_RENDERER="1")
         self.count = 0
 
     def once(self, argv, title, measure, then=None):
