@@ -5,6 +5,7 @@ window shows is read through the accessibility bus."""
 
 import base64
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -51,6 +52,24 @@ def point_at(app, box, *, click: int | None = None, at: tuple[int, int] | None =
 
 def shown(app, role: str | None = None) -> list[str]:
     return [text for _, r, text in app.shown_text() if role is None or r == role]
+
+
+def _red_pixels(app, box) -> int:
+    """Pixels of the window, within the element box (screen coordinates), that are
+    clearly red: the spell checker's underline."""
+    shot = app.screenshot(f"red-{time.monotonic_ns()}", window_only=True)
+    g = app.geometry()
+    x, y, w, h = box
+    histogram = app.desktop.run(["convert", str(shot), "-crop", f"{w}x{h}+{x - g.x}+{y - g.y}",
+                                 "-format", "%c", "histogram:info:"], timeout=60).stdout
+    red = 0
+    for line in histogram.splitlines():
+        count, _, rest = line.strip().partition(":")
+        if count.isdigit() and rest.strip().startswith("("):
+            r, g_, b = (float(v) for v in rest.strip()[1:].split(")")[0].split(",")[:3])
+            if r > 180 and g_ < 110 and b < 110:
+                red += int(count)
+    return red
 
 
 def menu_items(app) -> list[str]:
@@ -166,7 +185,14 @@ def test_a_misspelled_word_gets_suggestions_in_the_fields_menu(page, launch, fre
         point_at(app, field, click=1)
     else:
         app.activate()
+        # The pointer well away from the field, the menu bar's right end.
+        g = app.geometry()
+        app.desktop.run(["xdotool", "mousemove", "--sync", str(g.x + g.width - 5), str(g.y + 5)])
     app.type_text(typed)
+    if reached == "focus":
+        # The field's focus alone had the words checked as they were typed: the
+        # misspellings are underlined (red) before the pointer comes near.
+        wait_until(lambda: _red_pixels(app, field) > 20, 60, "the misspellings underlined")
     # On the first word of the field's first line.
     point_at(app, field, click=3, at=(25, 22))
     items = menu_items(app)
