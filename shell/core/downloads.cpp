@@ -314,8 +314,9 @@ DownloadNotice DownloadNotices::summary() {
   DownloadNotice notice;
   notice.kind = DownloadNotice::Kind::kSummary;
   notice.id = std::string(kSummaryId);
-  const auto counted = [](const char* one, const char* many, unsigned long n) {
-    std::string text = tr_plural(one, many, n);
+  // The texts are translated where they are written, so that the catalogue's
+  // extraction sees them.
+  const auto counted = [](std::string text, unsigned long n) {
     if (const auto at = text.find("%s"); at != std::string::npos) {
       text.replace(at, 2, std::to_string(n));
     }
@@ -323,9 +324,9 @@ DownloadNotice DownloadNotices::summary() {
   };
   // The first count there is in the title, the others below it.
   const std::pair<unsigned long, std::string> counts[] = {
-      {finished_, counted("%s more download finished", "%s more downloads finished", finished_)},
-      {failed_, counted("%s more download failed", "%s more downloads failed", failed_)},
-      {blocked_, counted("%s more download blocked", "%s more downloads blocked", blocked_)},
+      {finished_, counted(tr_plural("%s more download finished", "%s more downloads finished", finished_), finished_)},
+      {failed_, counted(tr_plural("%s more download failed", "%s more downloads failed", failed_), failed_)},
+      {blocked_, counted(tr_plural("%s more download blocked", "%s more downloads blocked", blocked_), blocked_)},
   };
   for (const auto& [n, text] : counts) {
     if (n == 0) continue;
