@@ -85,7 +85,7 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer data) {
 
 class GtkApp final : public Runtime,
                      private ApplicationDuties,
-                     private SavedFiles,
+                     private DownloadsHost,
                      private WindowHost,
                      private ViewRegistry {
  public:
@@ -379,16 +379,17 @@ class GtkApp final : public Runtime,
     const std::string data_dir = folders().data;
     const GCharPtr seal_key(g_build_filename(data_dir.c_str(), "download-notices.key", nullptr));
     downloads_ = std::make_unique<Downloads>(G_APPLICATION(app_.get()), web_context_.get(),
-                                             ctx.download_workspace_prefix, seal_key.get(),
-                                             views(), saved_files());
-    downloads_->on_running_changed([this](bool) { hold_logout(); });
+                                             ctx.download_workspace_prefix, seal_key.get(), views(),
+                                             downloads_host());
   }
 
-  // Saved files are opened and shown through the launcher the opener uses (SavedFiles).
-  // Its words may hold the file's name, which the page chose: the diagnostic leaves
-  // them out. The application stays until the desktop has the file: started by the
-  // desktop only for a notice's button, it would otherwise end first.
-  SavedFiles& saved_files() { return *this; }
+  // What the downloads ask (DownloadsHost). While one runs, the logout is held.
+  DownloadsHost& downloads_host() { return *this; }
+  void downloads_running_changed(bool) override { hold_logout(); }
+  // Saved files are opened and shown through the launcher the opener uses. Its words may
+  // hold the file's name, which the page chose: the diagnostic leaves them out. The
+  // application stays until the desktop has the file: started by the desktop only for a
+  // notice's button, it would otherwise end first.
   Launcher::Done held_until_told(const char* failure) {
     GApplication* app = G_APPLICATION(app_.get());
     g_application_hold(app);

@@ -106,13 +106,12 @@ bool same_seal(std::string_view a, std::string_view b) {
 }  // namespace
 
 Downloads::Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-                     std::string seal_key, const ViewRegistry& views,
-                     SavedFiles& files)
+                     std::string seal_key, const ViewRegistry& views, DownloadsHost& host)
     : app_(app),
       seal_key_file_(std::move(seal_key)),
       core_(std::move(workspace_prefix)),
       registry_(views),
-      files_(files),
+      host_(host),
       open_action_(add_action(app, kOpenAction)),
       reveal_action_(add_action(app, kRevealAction)) {
   connections_.add(glib::connect_signal(open_action_.get(), "activate", on_open, this));
@@ -197,7 +196,7 @@ void Downloads::refresh() {
   if (!launcher_shown_ || *launcher_shown_ != launcher) send_launcher(launcher);
   if (running() != running_told_) {
     running_told_ = running();
-    if (running_changed_) running_changed_(running_told_);
+    host_.downloads_running_changed(running_told_);
   }
   if (progress_.empty()) {
     tick_.stop();
@@ -362,11 +361,11 @@ std::optional<std::string> Downloads::file_to_open(GVariant* target) {
 }
 
 void Downloads::on_open(GSimpleAction*, GVariant* target, Downloads* self) {
-  if (auto file = self->file_to_open(target)) self->files_.open_saved_file(*file);
+  if (auto file = self->file_to_open(target)) self->host_.open_saved_file(*file);
 }
 
 void Downloads::on_reveal(GSimpleAction*, GVariant* target, Downloads* self) {
-  if (auto file = self->file_to_open(target)) self->files_.show_saved_file(*file);
+  if (auto file = self->file_to_open(target)) self->host_.show_saved_file(*file);
 }
 
 }  // namespace shell::gtk

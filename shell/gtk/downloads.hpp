@@ -5,7 +5,6 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,17 +19,19 @@
 
 namespace shell::gtk {
 
-// What the downloads' notices ask of the desktop (through the application's launcher):
-// the application implements it and outlives the downloads.
-class SavedFiles {
+// What the downloads ask of the application, each by name: the application implements
+// it and outlives the downloads.
+class DownloadsHost {
  public:
-  // Opens a saved file with its default application.
+  // A notice's Open: opens a saved file with its default application.
   virtual void open_saved_file(const std::string& path) = 0;
-  // Shows a saved file selected in the file manager.
+  // A notice's Show in Folder: shows a saved file selected in the file manager.
   virtual void show_saved_file(const std::string& path) = 0;
+  // Downloads::running() changed (a download began, or the last one ended).
+  virtual void downloads_running_changed(bool running) = 0;
 
  protected:
-  ~SavedFiles() = default;
+  ~DownloadsHost() = default;
 };
 
 class Downloads {
@@ -38,9 +39,9 @@ class Downloads {
   // `seal_key` is the file of the key that seals the file a notice names (made on the
   // first notice, private to the user), so that a notice's Open and Show in Folder,
   // clicked once the application has ended, open only a file a download saved. `views`
-  // and `files` outlive it.
+  // and `host` outlive it.
   Downloads(GApplication* app, WebKitWebContext* context, std::string workspace_prefix,
-            std::string seal_key, const ViewRegistry& views, SavedFiles& files);
+            std::string seal_key, const ViewRegistry& views, DownloadsHost& host);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -54,12 +55,9 @@ class Downloads {
   // lives as long as its widget.
   GtkWidget* new_bar();
 
-  // Whether any download runs (one that has a destination and has not ended).
+  // Whether any download runs (one that has a destination and has not ended); the host
+  // is told whenever it changes.
   bool running() const { return !progress_.empty(); }
-  // Told whenever running() changes.
-  void on_running_changed(std::function<void(bool running)> told) {
-    running_changed_ = std::move(told);
-  }
   // Stops every download running; each leaves nothing behind and is not told.
   void cancel_all();
   // A download a frame of the page at `page` asked for was refused.
@@ -124,14 +122,13 @@ class Downloads {
   std::optional<Choice> choice_;  // for the download save_to starts
   shell::Downloads core_;
   const ViewRegistry& registry_;
-  SavedFiles& files_;
+  DownloadsHost& host_;
   std::map<shell::Downloads::Id, std::unique_ptr<Transfer>> transfers_;
   // Downloads whose process has gone, never called into again; let go at the end.
   std::vector<glib::GObjectPtr<WebKitDownload>> orphans_;
   DownloadProgress progress_;
   std::map<GtkWidget*, std::unique_ptr<Bar>> bars_;
   std::optional<DownloadProgress::Launcher> launcher_shown_;
-  std::function<void(bool)> running_changed_;
   bool running_told_ = false;
   glib::Timeout tick_;
   shell::DownloadNotices notices_;
