@@ -101,12 +101,21 @@ RecoveryStep PageRecovery::load_failed(std::string_view uri, LoadError error,
   return step;
 }
 
-const char* crash_reload_notice() {
-  return tr("The page stopped working and was loaded again. Anything typed into it that "
-            "was not saved is lost.");
+const char* reload_notice(ProcessEnd end) {
+  switch (end) {
+    case ProcessEnd::kOverMemoryBound:
+      return tr(
+          "The page used too much memory and was loaded again. Anything typed into it "
+          "that was not saved is lost.");
+    case ProcessEnd::kCrashed:
+      break;
+  }
+  return tr(
+      "The page stopped working and was loaded again. Anything typed into it that "
+      "was not saved is lost.");
 }
 
-RecoveryStep PageRecovery::web_process_gone(std::string_view uri) {
+RecoveryStep PageRecovery::web_process_gone(std::string_view uri, ProcessEnd end) {
   // An error page asked for went with the process.
   error_page_load_ = ErrorPageLoad::kNone;
   const auto now = clock_();
@@ -116,6 +125,7 @@ RecoveryStep PageRecovery::web_process_gone(std::string_view uri) {
   RecoveryStep step;
   if (!again_soon) {
     step.action = RecoveryStep::Action::kReload;
+    step.notice = reload_notice(end);
   } else {
     showing_ = Showing::kCrashError;
     if (web_host(uri)) step = show_error_page(uri, LoadFailure::kCrashed, "");

@@ -34,17 +34,24 @@ enum class LoadError {
 // failures the page did not cause and a retry may mend.
 std::optional<LoadFailure> network_failure(LoadError error, bool network_available);
 
+// How the page's web process ended, when the application did not end it itself.
+enum class ProcessEnd {
+  kCrashed,          // it crashed, or something else killed it
+  kOverMemoryBound,  // the engine ended it for using more memory than it is allowed
+};
+
 // What the user is told, once, in the bar over the page, when a page whose web process
-// died has been loaded again.
-const char* crash_reload_notice();
+// ended that way has been loaded again.
+const char* reload_notice(ProcessEnd end);
 
 // What the backend does next.
 struct RecoveryStep {
   // kReload: a page whose web process died is loaded again, which loses what was typed
-  // into it; the user is told so, with crash_reload_notice().
+  // into it; the user is told so, with `notice`.
   enum class Action { kNone, kReload, kShowErrorPage };
   Action action = Action::kNone;
-  ErrorPage page;  // what kShowErrorPage shows, at page.address
+  const char* notice = nullptr;  // what kReload tells the user
+  ErrorPage page;                // what kShowErrorPage shows, at page.address
   // Arm the retry timer for this long (replacing one that runs); a reload when it fires.
   std::optional<std::chrono::seconds> retry_after;
   bool stop_retry = false;  // stop a retry timer that runs
@@ -74,7 +81,7 @@ class PageRecovery {
 
   // The page's web process died (not ended on purpose by the application) while the
   // view showed `uri`: reloaded once, the error page when it dies again soon.
-  RecoveryStep web_process_gone(std::string_view uri);
+  RecoveryStep web_process_gone(std::string_view uri, ProcessEnd end = ProcessEnd::kCrashed);
 
   // Whether the error page of a failed load is up, so that the network coming back
   // should retry at once.

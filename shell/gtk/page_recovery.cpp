@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "shell/core/diagnostics.hpp"
-#include "shell/core/diagnostics.hpp"
 #include "shell/core/error_page.hpp"
 
 namespace shell::gtk {
@@ -93,7 +92,9 @@ void PageRecoveryView::on_terminated(WebKitWebView* view, WebKitWebProcessTermin
                                      PageRecoveryView* self) {
   // Ended on purpose by the application itself.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  self->apply(self->recovery_.web_process_gone(or_empty(webkit_web_view_get_uri(view))));
+  const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? ProcessEnd::kOverMemoryBound
+                                                                      : ProcessEnd::kCrashed;
+  self->apply(self->recovery_.web_process_gone(or_empty(webkit_web_view_get_uri(view)), end));
 }
 
 bool PageRecoveryView::network_available() {
@@ -123,7 +124,7 @@ bool PageRecoveryView::apply(const RecoveryStep& step) {
     case RecoveryStep::Action::kReload:
       reload(view);
       // What was typed went with the process: the user should not find out by surprise.
-      if (tell_) tell_(crash_reload_notice());
+      if (tell_ && step.notice != nullptr) tell_(step.notice);
       break;
     case RecoveryStep::Action::kShowErrorPage: {
       // The network layer's words stay out of the page (they are in its language, not

@@ -131,8 +131,12 @@ window.__reported.then(function () {
 </script>"""
 
 
+@pytest.mark.parametrize("language, words", [
+    ("en", "The page used too much memory and was loaded again."),
+    ("fr", "La page utilisait trop de mémoire et a été rechargée."),
+])
 def test_a_runaway_page_is_ended_at_the_memory_bound_and_loaded_again(
-        standin, memory_group, launch):
+        language, words, standin, memory_group, launch, french_locale):
     first = {"served": False}
 
     def page(req):
@@ -142,12 +146,15 @@ def test_a_runaway_page_is_ended_at_the_memory_bound_and_loaded_again(
             return flag_page("runaway", body=RUNAWAY)
         return flag_page("again")
     standin.route("/", page)
-    app = launch(binary=memory_group)
+    env = dict(LANGUAGE="en_US")
+    if language == "fr":
+        env.update(french_locale, LANGUAGE="fr")
+    app = launch(binary=memory_group, env=env)
     standin.wait_report("runaway")
     standin.wait_report("again", 120)
 
     def told():
         return [text for window, _, text in app.shown_text(native=True)
-                if window == "Brivane" and "stopped working" in text]
-    wait_until(told, 30, "the notice that the page was loaded again")
+                if window == "Brivane" and text.startswith(words)]
+    wait_until(told, 30, "the notice that the page used too much memory")
     assert app.returncode is None

@@ -106,6 +106,31 @@ TEST(PageRecovery, ReloadsOnceAndShowsTheErrorPageWhenTheProcessDiesAgainSoon) {
   }
 }
 
+TEST(PageRecovery, TellsWhyThePageWasLoadedAgain) {
+  struct Case {
+    ProcessEnd end;
+    const char* says;
+  };
+  const Case cases[] = {
+      {ProcessEnd::kCrashed, "The page stopped working and was loaded again."},
+      {ProcessEnd::kOverMemoryBound, "The page used too much memory and was loaded again."},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    PageRecovery recovery("Brivane", clock.clock());
+    const auto step = recovery.web_process_gone(kAddress, c.end);
+    ASSERT_EQ(step.action, Action::kReload) << c.says;
+    ASSERT_NE(step.notice, nullptr) << c.says;
+    EXPECT_EQ(std::string(step.notice).rfind(c.says, 0), 0u) << step.notice;
+    EXPECT_NE(std::string(step.notice).find("not saved is lost"), std::string::npos) << step.notice;
+    // Dying again soon gets the error page, which says it itself: no notice.
+    clock.at(seconds(1005));
+    const auto again = recovery.web_process_gone(kAddress, c.end);
+    EXPECT_EQ(again.action, Action::kShowErrorPage) << c.says;
+    EXPECT_EQ(again.notice, nullptr) << c.says;
+  }
+}
+
 TEST(PageRecovery, TheCrashErrorPageDoesNotWaitForTheNetwork) {
   FakeClock clock;
   PageRecovery recovery("Brivane", clock.clock());
