@@ -86,9 +86,8 @@ std::string make_seal_key(const std::string& file) {
     key += kDigits[byte >> 4];
     key += kDigits[byte & 0xf];
   }
-  // Written whole under a temporary name and renamed, readable by the user alone.
-  if (!g_file_set_contents_full(file.c_str(), key.data(), static_cast<gssize>(key.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr)) {
+  // Written whole, readable by the user alone.
+  if (!write_file_atomically(file, key)) {
     diagnose("downloads: the notices' key could not be written");
     return {};
   }
